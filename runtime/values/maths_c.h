@@ -1,0 +1,26 @@
+// Internals of the maths commands: integer truncation and the random generator's state.
+#pragma once
+
+#include <cstdint>
+
+namespace kestrel {
+
+// The platform's truncation of a double to a 32-bit integer: toward zero, and INT32_MIN (the
+// "integer indefinite" value) for NaN and for values outside the 32-bit range.
+int32_t TruncateToInt32(double value);
+
+// ISAAC with 256 words of state.
+struct IsaacState {
+    uint32_t state[256];   // internal memory
+    uint32_t results[256]; // result words of the last generation pass
+    uint32_t accumulator;  // a
+    uint32_t lastResult;   // b
+    uint32_t counter;      // c
+};
+
+IsaacState& RandomGenerator();          // the process-wide generator
+void IsaacGenerate(IsaacState& isaac);  // one standard generation pass filling results
+void IsaacSeed(IsaacState& isaac, uint32_t seed);  // the runtime's own seeding
+uint32_t DrawRandomWord();              // one generation pass, then the first result word
+
+}  // namespace kestrel
