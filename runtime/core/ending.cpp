@@ -1,0 +1,118 @@
+// Ending the program: the one way out, the shut-down order and the end report.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/input_c.h"
+#include "core/program.h"
+#include "core/runtime_c.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace kestrel {
+
+namespace {
+
+bool shutDown = false;
+
+// A report number: truncated toward zero, printed with "%d" (kept within int range).
+std::string ReportNumber(double value) {
+    double t = std::trunc(value);
+    if (!(t == t)) t = 0;
+    if (t > 2147483647.0) t = 2147483647.0;
+    if (t < -2147483648.0) t = -2147483648.0;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(t));
+    return text;
+}
+
+void WriteEndReport() {
+    AppendErrorLogLine("-End On Line");
+    AppendErrorLogLine(ReportNumber(ErrorCode).c_str());
+    AppendErrorLogLine(ReportNumber(ErrorLine - 1).c_str());
+    AppendErrorLogLine(ReportNumber(CurrentLine).c_str());
+    AppendErrorLogLine(ReportNumber(CurrentMarker).c_str());
+}
+
+}  // namespace
+
+// Releases the runtime in its fixed order; every object may be missing. Runs once.
+void RuntimeShutdown() {
+    if (shutDown) return;
+    shutDown = true;
+    delete Renderer;
+    Renderer = nullptr;
+    ReleaseInput();
+    if (MainWindow) platform::WindowClose();
+    MainWindow = false;
+}
+
+// Releases everything, writes the end report of debug builds and exits with code 0.
+void EndProgram() {
+    RuntimeShutdown();
+    if (DebugMode) WriteEndReport();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// Shuts the runtime down, starts another program and exits with code 0 either way.
+void EndAndRun(const ValueString& commandLine) {
+    RuntimeShutdown();
+    platform::StartProcess(commandLine.CStr());
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// Records the error that ends the program and the line it happened at.
+void SetErrorCode(double code) {
+    ErrorCode = code;
+    ErrorLine = CurrentLine;
+}
+
+// Records the source position of builds that track it.
+void SetSourcePosition(double first, double second) {
+    CurrentMarker = first;
+    CurrentLine = second;
+}
+
+// Ends the program with a runtime error.
+void RuntimeError(double code) {
+    SetErrorCode(code);
+    EndProgram();
+}
+
+// Tells an attached debugger "BP" and the number in hexadecimal; nothing without one.
+void DebugBreakpoint(double number) {
+    if (!platform::DebuggerAttached()) return;
+    platform::WindowSetVisible(false);
+    double t = std::trunc(number);
+    unsigned value = static_cast<unsigned>(static_cast<int>(t == t && std::fabs(t) < 2147483648.0 ? t : 0));
+    std::fprintf(stderr, "BP%x\n", value);
+    Paused = 0;
+    PollKeyboard();
+    if (Input) Input->newFrame = true;
+}
+
+// The program's end-of-frame window handling: close requests end it, focus pauses it.
+void HandleWindowEvent(int eventType) {
+    switch (static_cast<platform::EventType>(eventType)) {
+        case platform::EventType::CloseRequest: EndProgram();
+        case platform::EventType::FocusLost:
+            if (DebugMode == 0 && AutoPause) {
+                platform::WindowSetTitle(Concat(WindowTitle, " <pause>").CStr());
+                Paused = 1;
+            }
+            break;
+        case platform::EventType::FocusGained:
+            if (DebugMode == 0 && AutoPause) {
+                platform::WindowSetTitle(WindowTitle.CStr());
+                Paused = 0;
+            }
+            break;
+        default: break;
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,197 @@
+// Frame presentation and pacing, the timing commands and the waiting commands.
+//
+// The swap returns on a fixed grid of frame periods. Rather than spinning for the whole idle
+// part of a frame, the wait sleeps in short steps (events are still dispatched at least once a
+// millisecond) and spins only the last stretch before the grid point, which keeps the grid
+// exact while leaving the processor idle.
+#include "core/frame.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "core/input_c.h"
+#include "core/program.h"
+#include "core/runtime_c.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr double kSpinStretchMs = 2.0;   // spin this long before a grid point
+constexpr double kSleepStepMs = 0.5;     // longest sleep between two event dispatches
+
+void PumpIfRenderer() {
+    if (Renderer) Renderer->PumpMessages();
+}
+
+}  // namespace
+
+double NextGridPoint(double next, double periodMs, double now) {
+    double point = next + periodMs;
+    if (periodMs > 0)
+        while (point < now) point += periodMs;
+    return point;
+}
+
+double FramePeriodForRate(int rate) {
+    return rate > 0 ? static_cast<double>(1000.0L / rate) : 2.0;
+}
+
+int RateForPeriod(double periodMs) {
+    return periodMs > 0 ? static_cast<int>(1000.0 / periodMs) : 5;
+}
+
+// Dispatches every pending event: window events to the window handling, the rest to input.
+bool OpenGLDurudozi::PumpMessages() {
+    platform::Event event;
+    while (platform::PollEvent(&event)) {
+        switch (event.type) {
+            case platform::EventType::CloseRequest:
+            case platform::EventType::FocusGained:
+            case platform::EventType::FocusLost:
+                HandleWindowEvent(static_cast<int>(event.type));
+                break;
+            default: InputHandleEvent(event); break;
+        }
+    }
+    return true;
+}
+
+// Waits for the grid point: short sleeps while it is far, a spin for the last stretch.
+void OpenGLDurudozi::WaitForGridPoint() {
+    double now = ClockMs();
+    while (now <= nextFrameTime) {
+        PumpMessages();
+        double left = nextFrameTime - now;
+        if (left > kSpinStretchMs) platform::SleepFor(std::fmin(kSleepStepMs, left - kSpinStretchMs));
+        now = ClockMs();
+    }
+}
+
+// Shows the back buffer and returns no earlier than the grid point; skips missed points.
+double OpenGLDurudozi::SwapAndPace() {
+    platform::WindowSwap();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    double t0 = ClockMs();
+    PumpMessages();
+    WaitForGridPoint();
+    double now = ClockMs();
+    nextFrameTime = NextGridPoint(nextFrameTime, frameTimeMs, now);
+    return (now - t0) + 1;
+}
+
+// Ends the program on Escape (when enabled) or on left Alt + F4.
+void CheckEndKeys(bool escapeOnly) {
+    bool end = EscapeEnabled && (KeyDown(129) || KeyDown(1));
+    if (!escapeOnly) end = end || (KeyDown(56) && KeyDown(62));
+    if (!end) return;
+    ErrorCode = 0;
+    ErrorLine = CurrentLine;
+    EndProgram();
+}
+
+// Ends the frame: events, keys, pause, swap on the grid, and the next frame's start state.
+void PresentFrame() {
+    if (!Renderer) return;
+    if (DebugMode) {
+        platform::WindowSetVisible(true);
+        platform::WindowRaise();
+    }
+    FramePrevious = FrameNow;
+    FrameNow = Renderer->ClockMs();
+    while (Paused) {
+        Renderer->PumpMessages();
+        if (Paused) platform::SleepFor(100);
+    }
+    PollKeyboard();
+    if (Input) Input->newFrame = true;
+    CheckEndKeys(false);
+    Renderer->PumpMessages();
+    Renderer->SwapAndPace();
+    glEnable(GL_BLEND);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+}
+
+// Milliseconds since the end of start-up.
+double GetTimerMs() { return RuntimeClockMs() - TimerStart; }
+
+// The last frame's duration; never 0 or negative.
+double GetFrameTime() {
+    double t = FrameNow - FramePrevious;
+    return t > 0 ? t : 1;
+}
+
+// Sleeps for the whole milliseconds given.
+void SleepMs(double ms) {
+    if (ms >= 1) platform::SleepFor(std::trunc(ms));
+}
+
+// Sets the frame cap.
+void SetFrameRate(double rate) {
+    if (!Renderer) return;
+    double r = std::trunc(rate);
+    Renderer->SetFrameRate(r > 2147483647.0 ? 2147483647 : r < -2147483647.0 ? 0 : static_cast<int>(r));
+}
+
+// 1 in full-screen mode.
+double IsFullscreen() { return Renderer && Renderer->isFullscreen ? 1 : 0; }
+
+// Pause while the window is inactive.
+void SetAutoPause(double flag) { AutoPause = flag != 0; }
+
+// Whether Escape ends the program.
+void SetEscapeEnabled(double flag) { EscapeEnabled = flag != 0; }
+
+namespace {
+
+// One step of a wait: events and keys serviced for up to 75 ms, back early on any activity.
+void WaitStep() {
+    int buttons = Input ? Input->mouseButtons : 0;
+    for (int pass = 0; pass < 15; ++pass) {
+        PumpIfRenderer();
+        PollKeyboard();
+        if (Input) Input->newFrame = true;
+        CheckEndKeys(true);
+        if (!Input) return;
+        for (int code = 0; code < 256; ++code)
+            if (KeyDown(code)) return;
+        if (Input->mouseButtons != buttons) return;
+        platform::SleepFor(5);
+    }
+}
+
+// Whether a key that gives a character is still down.
+bool CharacterKeyHeld() {
+    PollKeyboard();
+    for (int code = 0; code < 255; ++code)
+        if (KeyDown(code) && ScanToChar(code)) return true;
+    return false;
+}
+
+}  // namespace
+
+// Waits for a key that gives a character, then for its release.
+void WaitKey() {
+    if (!Input) return;
+    while (!KeyCharDown()) {
+        PumpIfRenderer();
+        WaitStep();
+    }
+    while (CharacterKeyHeld()) {
+        PumpIfRenderer();
+        platform::SleepFor(1);
+    }
+}
+
+// Waits for the buttons to be released, then for a press.
+void WaitMouse() {
+    if (!Input) return;
+    while (AnyMouseButton()) WaitStep();
+    while (!AnyMouseButton()) WaitStep();
+}
+
+}  // namespace kestrel

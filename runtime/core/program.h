@@ -1,0 +1,61 @@
+// Program entry, start-up and ending.
+//
+// The runtime owns main(): it copies the command line, takes the game's project settings,
+// brings the runtime up (window and OpenGL context, clocks, input, fonts, the "Loading..."
+// screen) and then runs the game's GameMain. There is one way out, EndProgram, which releases
+// the runtime in a fixed order and ends the process with exit code 0. The error log
+// "ErrorLog.txt" in the temporary directory is the runtime's one diagnostic channel.
+#pragma once
+
+#include "values/value_string.h"
+
+namespace kestrel {
+
+// Build settings of a game, defined by the game as `kestrel::GameSettings`.
+struct ProjectSettings {
+    int screenWidth = 640;          // client width of the window in pixels
+    int screenHeight = 480;         // client height in pixels
+    int fullscreenAtStart = 0;      // non-zero: full screen during start-up
+    int frameRate = 60;             // frame cap in frames per second
+    int multisampleSamples = 0;     // samples per pixel; 0 = no multisampling
+    int hidePointerAtStart = 1;     // non-zero: pointer hidden, mouse taken exclusively
+    int debugMode = 0;              // non-zero: built for the debugger (end report, no auto-pause)
+    const char* title = "Kestrel";  // window title
+};
+
+extern const ProjectSettings GameSettings;  // defined by the game
+void GameMain();                            // defined by the game: its main routine
+
+// Project settings in force (copied from GameSettings by the entry point).
+extern int ScreenWidth;
+extern int ScreenHeight;
+extern int FullscreenAtStart;
+extern int FrameRate;
+extern int MultisampleSamples;
+extern int HidePointerAtStart;
+extern int DebugMode;
+
+extern ValueString CommandLine;   // the command line after the program name, as one text
+extern ValueString WindowTitle;   // the title given to the start-up
+
+// End-report values.
+extern double ErrorCode;          // the runtime error that ends the program; 0 = a normal end
+extern double ErrorLine;          // the line at which the end was requested
+extern double CurrentLine;        // the source line being executed, in builds that track it
+extern double CurrentMarker;      // the second source-position number, reported as is
+
+int RuntimeStartup(const char* commandLine, int showMode, const char* title);  // always 0
+void AppendErrorLogLine(const char* text);        // one line to the error log, five tries
+ValueString ErrorLogPath();                       // "ErrorLog.txt" in the temporary directory
+
+[[noreturn]] void EndProgram();                    // release everything, exit code 0
+[[noreturn]] void EndAndRun(const ValueString& commandLine);  // shut down, start a program, exit 0
+void SetErrorCode(double code);                   // ErrorCode = code, ErrorLine = CurrentLine
+void SetSourcePosition(double first, double second);  // CurrentMarker, CurrentLine
+void DebugBreakpoint(double number);              // "BP<hex>" to an attached debugger
+void RuntimeShutdown();                           // releases the runtime; at most once
+
+// Ends the program with a runtime error: SetErrorCode(code), then EndProgram.
+[[noreturn]] void RuntimeError(double code);
+
+}  // namespace kestrel

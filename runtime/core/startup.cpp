@@ -1,0 +1,115 @@
+// Program entry and runtime start-up, and the error log.
+//
+// main() copies the command line, takes the game's settings, starts the runtime and runs the
+// game. The error log "ErrorLog.txt" in the temporary directory starts empty at every run;
+// each line is appended with "\r\n" and retried a few times when the file is busy.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/frame.h"
+#include "core/input_c.h"
+#include "core/program.h"
+#include "core/runtime_c.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "values/maths.h"
+
+namespace kestrel {
+
+int ScreenWidth = 640;
+int ScreenHeight = 480;
+int FullscreenAtStart = 0;
+int FrameRate = 60;
+int MultisampleSamples = 0;
+int HidePointerAtStart = 1;
+int DebugMode = 0;
+
+ValueString CommandLine;
+ValueString WindowTitle;
+double ErrorCode = 0;
+double ErrorLine = 0;
+double CurrentLine = 0;
+double CurrentMarker = 0;
+
+OpenGLDurudozi* Renderer = nullptr;
+bool MainWindow = false;
+double FrameNow = 0;
+double FramePrevious = 0;
+double TimerStart = 0;
+unsigned char AutoPause = 1;
+unsigned char Paused = 0;
+unsigned char EscapeEnabled = 1;
+int CurrentFont = 0;
+
+namespace {
+
+constexpr int kLogAttempts = 5;
+constexpr double kLogRetryMs = 100;
+constexpr int kShowModeHidden = 0;
+
+// The folder part of a program path: cut at the last "/" or "\" (from the last character
+// back to the second); a path without one is used whole.
+std::string ProgramFolder(const std::string& path) {
+    for (size_t i = path.size(); i-- > 1;)
+        if (path[i] == '/' || path[i] == '\\') return path.substr(0, i);
+    return path;
+}
+
+void ResetFrameClock() {
+    FrameNow = FramePrevious = TimerStart = Renderer->ClockMs();
+}
+
+}  // namespace
+
+ValueString ErrorLogPath() {
+    return ValueString((platform::TempDirectory() + "ErrorLog.txt").c_str());
+}
+
+// Appends one line; a busy file is tried five times, 100 ms apart, then the line is dropped.
+void AppendErrorLogLine(const char* text) {
+    std::string line = text ? text : "";
+    line += "\r\n";
+    std::string path = ErrorLogPath().CStr();
+    for (int attempt = 0; attempt < kLogAttempts; ++attempt) {
+        if (platform::AppendExclusive(path, line.data(), line.size())) return;
+        if (attempt + 1 < kLogAttempts) platform::SleepFor(kLogRetryMs);
+    }
+}
+
+// Brings the runtime up; returns 0 in every case.
+int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title) {
+    AutoPause = 1;
+    // The old log goes first, so that what this start-up reports (a software renderer) stays.
+    platform::RemoveFile(ErrorLogPath().CStr());
+    Renderer = new OpenGLDurudozi();
+    if (!Renderer->CreateGLWindow(ScreenWidth, ScreenHeight, 0, FrameRate, MultisampleSamples))
+        return 0;
+    MainWindow = true;
+    platform::WindowSetTitle(title);
+    WindowTitle = title;
+    InitInput(HidePointerAtStart != 0);
+    SeedRandom(static_cast<uint32_t>(static_cast<long long>(Renderer->ClockMs())));
+    if (FullscreenAtStart)
+        Renderer->EnterFullscreen();
+    else
+        Renderer->LeaveFullscreen();
+    CurrentFont = 0;
+    platform::SetCurrentDirectory(ProgramFolder(platform::ExecutablePath()));
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ResetFrameClock();
+    Renderer->SwapAndPace();
+    PresentFrame();
+    Paused = 0;
+    ResetFrameClock();
+    if (showMode == kShowModeHidden) Renderer->HideGLWindow();
+    std::puts("Init OK");
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,20 @@
+// Kestrel: a runtime for 2D games. Game code includes this header and nothing else.
+//
+// Every command lives in namespace kestrel, takes numbers as doubles and texts as ValueString,
+// and never throws: soft failures come back as values (0, "NO_DATA", empty text, -1), fatal
+// errors end the program through EndProgram with an entry in the error log.
+#pragma once
+
+#include "core/program.h"         // entry, start-up, ending, error log
+#include "core/frame.h"           // frame presentation, pacing, waiting
+#include "values/value_string.h"  // the text value type
+#include "values/conversion.h"    // number and text conversion
+#include "values/strings.h"       // string functions
+#include "values/maths.h"         // maths and random numbers
+#include "values/arrays.h"        // arrays, data lists, debug output
+#include "values/platform_info.h" // platform information query
+#include "gfx2d/images.h"         // texture slots, image loading, data archives
+#include "files/file_commands.h"  // file channels
+#include "files/ini_files.h"      // key/value files
+#include "files/line_files.h"     // line-record files
+#include "pathfinding/pathfinding.h"  // path search over cost grids

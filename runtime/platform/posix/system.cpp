@@ -1,0 +1,79 @@
+// Folders, the program's path, locked appends, debugger detection and child processes on POSIX.
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+extern char** environ;
+
+namespace kestrel::platform {
+
+std::string TempDirectory() {
+    const char* dir = getenv("TMPDIR");
+    std::string path = dir && *dir ? dir : "/tmp";
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+std::string ExecutablePath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    path[n] = '\0';
+    return path;
+}
+
+std::string CurrentDirectory() {
+    char path[4096];
+    return getcwd(path, sizeof path) ? std::string(path) : std::string();
+}
+
+bool SetCurrentDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool AppendExclusive(const std::string& path, const char* data, size_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    while (ok && size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n <= 0) ok = false;
+        else {
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool DebuggerAttached() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+    return false;
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+bool StartProcess(const char* commandLine) {
+    if (!commandLine || !*commandLine) return false;
+    const char* argv[] = {"/bin/sh", "-c", commandLine, nullptr};
+    pid_t pid = 0;
+    return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
+}
+
+}  // namespace kestrel::platform

@@ -1,0 +1,240 @@
+// The window and OpenGL context on SDL2, and the event queue translated to the runtime's
+// event records.
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/sdl/sdl_c.h"
+
+namespace kestrel::platform {
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+
+void SetContextAttributes(const WindowRequest& request) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request.alphaBits ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, request.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, request.samples > 0 ? request.samples : 0);
+}
+
+bool IsOurWindow(Uint32 windowId) {
+    return window && windowId == SDL_GetWindowID(window);
+}
+
+bool TranslateWindowEvent(const SDL_WindowEvent& e, Event* out) {
+    if (!IsOurWindow(e.windowID)) return false;
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE: out->type = EventType::CloseRequest; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out->type = EventType::FocusGained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out->type = EventType::FocusLost; return true;
+        case SDL_WINDOWEVENT_SHOWN: out->type = EventType::Shown; return true;
+        case SDL_WINDOWEVENT_HIDDEN: out->type = EventType::Hidden; return true;
+        default: return false;
+    }
+}
+
+bool Translate(const SDL_Event& e, Event* out) {
+    *out = Event{};
+    switch (e.type) {
+        case SDL_QUIT: out->type = EventType::CloseRequest; return true;
+        case SDL_WINDOWEVENT: return TranslateWindowEvent(e.window, out);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) return false;
+            out->type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            out->scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
+            return out->scanCode != 0;
+        case SDL_MOUSEMOTION:
+            out->type = EventType::MouseMove;
+            out->x = e.motion.x;
+            out->y = e.motion.y;
+            out->dx = e.motion.xrel;
+            out->dy = e.motion.yrel;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out->type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+            out->x = e.button.x;
+            out->y = e.button.y;
+            // SDL numbers middle 2 and right 3; the runtime numbers right 2 and middle 3.
+            out->button = e.button.button == SDL_BUTTON_MIDDLE  ? 3
+                          : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                : e.button.button;
+            return true;
+        case SDL_MOUSEWHEEL:
+            out->type = EventType::MouseWheel;
+            out->dx = e.wheel.x;
+            out->dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// Windows-1252 bytes 0x80..0x9F as Unicode code points; 0 marks the five unassigned bytes.
+constexpr unsigned short kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+    0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+std::string Utf8FromCp1252(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        unsigned cp = *p;
+        if (cp >= 0x80 && cp < 0xA0) cp = kCp1252High[cp - 0x80] ? kCp1252High[cp - 0x80] : '?';
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+SDL_Window* SdlWindow() { return window; }
+
+bool SdlVideoReady() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool WindowOpen(const WindowRequest& request) {
+    WindowClose();
+    // SDL reads the X11 class from the environment when the window is made.
+    setenv("SDL_VIDEO_X11_WMCLASS", request.className, 1);
+    if (!SdlVideoReady()) return false;
+    SetContextAttributes(request);
+    window = SDL_CreateWindow(Utf8FromCp1252(request.title).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, request.width, request.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context || SDL_GL_MakeCurrent(window, context) != 0) {
+        WindowClose();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(0);  // pacing is the runtime's own
+    return true;
+}
+
+void WindowClose() {
+    if (context) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    if (window) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+bool WindowIsOpen() { return window != nullptr; }
+
+int WindowSamples() {
+    int buffers = 0, samples = 0;
+    if (!window) return 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    return buffers > 0 ? samples : 0;
+}
+
+void WindowSetTitle(const char* text) {
+    if (window) SDL_SetWindowTitle(window, Utf8FromCp1252(text ? text : "").c_str());
+}
+
+void WindowSetVisible(bool visible) {
+    if (!window) return;
+    if (visible)
+        SDL_ShowWindow(window);
+    else
+        SDL_HideWindow(window);
+}
+
+void WindowRaise() {
+    if (window) SDL_RaiseWindow(window);
+}
+
+void WindowGetSize(int* width, int* height) {
+    *width = *height = 0;
+    if (window) SDL_GetWindowSize(window, width, height);
+}
+
+void WindowSetSize(int width, int height) {
+    if (!window) return;
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool WindowSetFullscreen(bool on) {
+    if (!window) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (on) {
+        SDL_DisplayMode mode{};
+        mode.w = w;
+        mode.h = h;
+        SDL_SetWindowDisplayMode(window, &mode);
+    }
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN : 0) != 0) return false;
+    SDL_PumpEvents();
+    if (!on) return true;
+    // A display without the mode still reports success: only the resulting size tells.
+    SDL_DisplayMode current{};
+    if (SDL_GetWindowDisplayMode(window, &current) != 0) return false;
+    int displayIndex = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode desktop{};
+    if (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &desktop) != 0) return false;
+    return desktop.w == w && desktop.h == h;
+}
+
+void WindowSwap() {
+    if (window) SDL_GL_SwapWindow(window);
+}
+
+void* GlProcAddress(const char* name) {
+    return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetProcAddress(name) : nullptr;
+}
+
+const char* WindowError() { return SDL_GetError(); }
+
+void DesktopSize(int* width, int* height) {
+    *width = *height = 0;
+    SDL_DisplayMode mode{};
+    if (SdlVideoReady() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    }
+}
+
+void PumpEvents() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
+}
+
+bool PollEvent(Event* event) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (Translate(e, event)) return true;
+    return false;
+}
+
+}  // namespace kestrel::platform

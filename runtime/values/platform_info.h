@@ -1,0 +1,2 @@
+#pragma once
+#include "values/value_string.h"
