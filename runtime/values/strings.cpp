@@ -1,0 +1,146 @@
+// String functions: MidText, FindText, ReplaceText and SplitText.
+#include "values/strings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "core/program.h"
+#include "values/strings_c.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kErrorNoStorage = 7;
+
+ValueString FromBytes(const char* bytes, size_t count) {
+    ValueString result;
+    if (count == 0) return result;
+    char* out = result.GetBuffer(static_cast<uint32_t>(count));
+    std::memcpy(out, bytes, count);
+    out[count] = '\0';
+    result.SyncLength();
+    return result;
+}
+
+void AssignBytes(ValueString& target, const char* bytes, uint32_t count) {
+    char* out = target.GetBuffer(count);
+    std::memcpy(out, bytes, count);
+    out[count] = '\0';
+    target.SyncLength();
+}
+
+std::string_view View(const ValueString& text) { return {text.CStr(), text.Length()}; }
+std::string_view View(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+double Find(std::string_view haystack, std::string_view needle) {
+    size_t at = haystack.find(needle);
+    return at == std::string_view::npos ? -1.0 : static_cast<double>(at);
+}
+
+int GrownTokenCapacity(int needed) { return needed <= 512 ? 512 : 128 * (needed / 128 + 1); }
+
+}  // namespace
+
+void TokenList::Add(uint32_t start, uint32_t length) {
+    if (count + 1 >= capacity) {
+        int grown = GrownTokenCapacity(count + 1);
+        if (grown != capacity) {
+            TokenSpan* block = new (std::nothrow) TokenSpan[grown];
+            if (block == nullptr) RuntimeError(kErrorNoStorage);
+            std::copy(items, items + count, block);
+            delete[] items;
+            items = block;
+            capacity = grown;
+        }
+    }
+    items[count++] = {start, length};
+}
+
+// count bytes of text from position start; the empty text for positions outside the text.
+ValueString MidText(const ValueString& text, double start, double count) {
+    double length = text.Length();
+    if (std::isnan(start) || std::isnan(count)) return ValueString();
+    if (std::trunc(start + count) > length) count = length - start;
+    if (count <= 0 || start > length || start < 0) return ValueString();
+    size_t from = static_cast<size_t>(start);
+    size_t take = std::min(static_cast<size_t>(std::min(count, length)), text.Length() - from);
+    return FromBytes(text.CStr() + from, take);
+}
+
+// Position of the first occurrence of needle in haystack, or -1; an empty needle is at 0.
+double FindText(const ValueString& haystack, const ValueString& needle) {
+    return Find(View(haystack), View(needle));
+}
+
+// Position of the first occurrence of needle in haystack, or -1; an empty needle is at 0.
+double FindText(const ValueString& haystack, const char* needle) {
+    return Find(View(haystack), View(needle));
+}
+
+// Position of the first occurrence of needle in haystack, or -1; an empty needle is at 0.
+double FindText(const char* haystack, const ValueString& needle) {
+    return Find(View(haystack), View(needle));
+}
+
+// Position of the first occurrence of needle in haystack, or -1; an empty needle is at 0.
+double FindText(const char* haystack, const char* needle) {
+    return Find(View(haystack), View(needle));
+}
+
+// Replaces every occurrence of find. After a replacement that changes the length, the search
+// goes on findLen - 1 bytes before the end of the replacement, so a match made of the
+// replacement's tail and the bytes after it is replaced too. An empty find changes nothing.
+ValueString ReplaceText(const ValueString& text, const ValueString& find,
+                        const ValueString& replacement) {
+    const size_t findLen = find.Length();
+    const size_t repLen = replacement.Length();
+    if (findLen == 0) return text;
+    std::string work(text.CStr(), text.Length());
+    size_t pos = 0;
+    for (;;) {
+        size_t at = work.find(find.CStr(), pos, findLen);
+        if (at == std::string::npos) break;
+        work.replace(at, findLen, replacement.CStr(), repLen);
+        if (findLen == repLen) {
+            pos = at + repLen;
+        } else {
+            // The next search would start before the text when the replacement is shorter
+            // than the search text by more than one byte near the start.
+            pos = at + repLen + 1 > findLen ? at + repLen + 1 - findLen : 0;
+        }
+    }
+    return FromBytes(work.data(), work.size());
+}
+
+// Splits text at any of the delimiter bytes into array; runs of delimiters make no empty
+// tokens. Returns the number of tokens.
+double SplitText(const ValueString& text, TextArray& array, const ValueString& delimiters) {
+    DimTextArray(array, 0);
+    bool isDelimiter[256] = {};
+    for (uint32_t k = 0; k < delimiters.Length(); ++k) {
+        isDelimiter[static_cast<unsigned char>(delimiters.CStr()[k])] = true;
+    }
+    const char* bytes = text.CStr();
+    const uint32_t length = text.Length();
+    TokenList tokens;
+    uint32_t i = 0;
+    for (;;) {
+        while (i < length && isDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
+        if (i == length) break;
+        uint32_t start = i;
+        while (i < length && !isDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
+        tokens.Add(start, i - start);
+    }
+    DimTextArray(array, tokens.Count());
+    for (int k = 0; k < tokens.Count(); ++k) {
+        AssignBytes(array.At(k), bytes + tokens[k].start, tokens[k].length);
+    }
+    return tokens.Count();
+}
+
+}  // namespace kestrel
