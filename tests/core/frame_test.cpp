@@ -1,0 +1,122 @@
+// The frame grid and its skip rule with a clock of our own, the timing commands, and the
+// renderer's window side on a real context: multisample fallback and full-screen switches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/frame.h"
+#include "core/program.h"
+#include "core/runtime_c.h"
+#include "platform/window.h"
+#include "support/process.h"
+
+namespace kestrel {
+namespace {
+
+struct GridCase {
+    double next, period, now, expected;
+};
+
+TEST(FrameGrid, NextPointIsTheFirstNotBeforeNowAndSkipsMissedOnes) {
+    const double p = 1000.0 / 60;
+    const GridCase cases[] = {
+        {100, p, 100.5, 100 + p},          // on time: one period on
+        {100, p, 100 + p, 100 + p},        // exactly on the next point: that point
+        {100, p, 100 + 2.5 * p, 100 + 3 * p},  // overran two points: skipped, no burst follows
+        {100, 2.0, 150, 150},              // 2 ms period still advances to the present
+        {100, 0.0, 500, 100},              // a period of 0 stays put instead of looping for ever
+        {100, -1.0, 500, 99},              // a negative period moves once, never loops
+    };
+    for (const GridCase& c : cases)
+        EXPECT_DOUBLE_EQ(NextGridPoint(c.next, c.period, c.now), c.expected)
+            << "next " << c.next << " period " << c.period << " now " << c.now;
+}
+
+TEST(FrameGrid, PeriodsForRates) {
+    EXPECT_DOUBLE_EQ(FramePeriodForRate(60), 1000.0 / 60);
+    EXPECT_DOUBLE_EQ(FramePeriodForRate(0), 2.0);
+    EXPECT_DOUBLE_EQ(FramePeriodForRate(-30), 2.0);
+    // Re-creating the window from the period gives 59 frames, as after a full-screen switch.
+    EXPECT_EQ(RateForPeriod(FramePeriodForRate(60)), 59);
+    EXPECT_EQ(RateForPeriod(0), 5);
+    EXPECT_DOUBLE_EQ(FramePeriodForRate(RateForPeriod(FramePeriodForRate(60))), 1000.0 / 59);
+}
+
+TEST(FrameTiming, FrameTimeIsNeverZeroOrNegative) {
+    FrameNow = FramePrevious = 500;
+    EXPECT_EQ(GetFrameTime(), 1);
+    FramePrevious = 600;
+    EXPECT_EQ(GetFrameTime(), 1);
+    FramePrevious = 480;
+    EXPECT_EQ(GetFrameTime(), 20);
+}
+
+class RendererWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        const char* old = getenv("TMPDIR");
+        oldTmp = old ? old : "";
+        setenv("TMPDIR", dir.path().c_str(), 1);
+    }
+    void TearDown() override {
+        delete renderer;
+        if (oldTmp.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", oldTmp.c_str(), 1);
+    }
+    std::string Log() const { return test::ReadFile(dir.File("ErrorLog.txt")); }
+
+    test::TempDir dir;
+    std::string oldTmp;
+    OpenGLDurudozi* renderer = new OpenGLDurudozi();
+};
+
+TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {
+    // This display refuses 8 samples outright; the window must still come up.
+    ASSERT_TRUE(renderer->CreateGLWindow(320, 200, 0, 60, 8));
+    EXPECT_GT(renderer->samples, 0);
+    EXPECT_LT(renderer->samples, 8);
+    EXPECT_TRUE(renderer->contextReady);
+    int w = 0, h = 0;
+    platform::WindowGetSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+}
+
+TEST_F(RendererWindow, MissingFullscreenModeStaysWindowedAndLogs) {
+    ASSERT_TRUE(renderer->CreateGLWindow(640, 480, 0, 60, 0));
+    int dw = 0, dh = 0;
+    platform::DesktopSize(&dw, &dh);
+    if (dw == 640 && dh == 480) GTEST_SKIP() << "the display has this mode";
+    EXPECT_FALSE(renderer->EnterFullscreen());
+    EXPECT_FALSE(renderer->isFullscreen);
+    EXPECT_NE(Log().find("No Fullscreen Mode available\r\n"), std::string::npos);
+    int w = 0, h = 0;
+    platform::WindowGetSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_DOUBLE_EQ(renderer->frameTimeMs, 1000.0 / 60) << "a failed switch keeps the rate";
+}
+
+TEST_F(RendererWindow, FullscreenAtTheDesktopSizeSwitchesAndKeeps59Frames) {
+    int dw = 0, dh = 0;
+    platform::DesktopSize(&dw, &dh);
+    ASSERT_TRUE(renderer->CreateGLWindow(dw, dh, 0, 60, 0));
+    ASSERT_TRUE(renderer->EnterFullscreen());
+    EXPECT_TRUE(renderer->isFullscreen);
+    EXPECT_DOUBLE_EQ(renderer->frameTimeMs, 1000.0 / 59);
+    EXPECT_TRUE(renderer->LeaveFullscreen());
+    EXPECT_FALSE(renderer->isFullscreen);
+}
+
+TEST_F(RendererWindow, SwapWaitsForTheGridPoint) {
+    ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 50, 0));
+    renderer->nextFrameTime = renderer->ClockMs() + 30;
+    double deadline = renderer->nextFrameTime;
+    renderer->SwapAndPace();
+    EXPECT_GT(renderer->ClockMs(), deadline) << "returned before its grid point";
+    EXPECT_DOUBLE_EQ(renderer->nextFrameTime, deadline + 20);
+}
+
+}  // namespace
+}  // namespace kestrel

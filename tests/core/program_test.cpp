@@ -1,0 +1,175 @@
+// The start-up, the window, the end keys, close requests, auto-pause and the end report,
+// each checked on the real test game under an X display.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/process.h"
+
+namespace kestrel::test {
+namespace {
+
+class TestGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+
+    // Starts the game with its error log in our own folder and waits for its window.
+    void Start(const std::string& args, bool debugBuild = false,
+               const std::vector<std::string>& env = {}) {
+        std::vector<std::string> argv = {debugBuild ? TESTGAME_DEBUG_PATH : TESTGAME_PATH};
+        std::string word;
+        for (std::istringstream in(args); in >> word;) argv.push_back(word);
+        std::vector<std::string> fullEnv = {"TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy"};
+        fullEnv.insert(fullEnv.end(), env.begin(), env.end());
+        game = std::make_unique<ChildProcess>(argv, fullEnv, dir.File("output.txt"));
+        ASSERT_TRUE(game->WaitForOutput("frame 0", 20)) << game->Output();
+        if (args.find("loop") == std::string::npos) return;  // a short run may be gone already
+        window = FindWindow(game->pid(), 10);
+        ASSERT_FALSE(window.empty());
+    }
+
+    std::string Log() const { return ReadFile(dir.File("ErrorLog.txt")); }
+    std::string Title() const { return RunCommand("xdotool getwindowname " + window); }
+    void Focus(const std::string& id) { RunCommand("xdotool windowfocus --sync " + id); }
+    void Keys(const std::string& keys) {
+        Focus(window);
+        RunCommand("xdotool keydown " + keys + " && sleep 0.15 && xdotool keyup " + keys);
+    }
+    // The last "frame K" line the game printed.
+    long LastFrame() const {
+        std::string out = game->Output();
+        size_t at = out.rfind("frame ");
+        return at == std::string::npos ? -1 : std::stol(out.substr(at + 6));
+    }
+
+    TempDir dir;
+    std::unique_ptr<ChildProcess> game;
+    std::string window;
+};
+
+TEST_F(TestGame, StartsWithTheGameWindowAFreshLogAndTheTimerAtZero) {
+    WriteFile(dir.File("ErrorLog.txt"), "stale line from the last run\r\n");
+    Start("loop");
+    EXPECT_EQ(Title(), "velmora.2");
+    EXPECT_NE(RunCommand("xprop -id " + window + " WM_CLASS").find("\"Kestrel\""), std::string::npos);
+    std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    EXPECT_EQ(Log().find("stale"), std::string::npos);
+
+    std::string out = game->Output();
+    double timer = std::stod(out.substr(out.find("timer ") + 6));
+    EXPECT_GE(timer, 0);
+    EXPECT_LT(timer, 250) << "the timer should count from the end of the start-up";
+    std::string folder = TESTGAME_PATH;
+    folder = folder.substr(0, folder.rfind('/'));
+    EXPECT_NE(out.find("cwd " + folder + "\n"), std::string::npos) << out;
+}
+
+TEST_F(TestGame, EscapeEndsTheProgramWithExitCodeZero) {
+    Start("loop");
+    Keys("Escape");
+    EXPECT_EQ(game->WaitExit(10), 0);
+}
+
+TEST_F(TestGame, QuickEscapeTapBetweenFramesStillEnds) {
+    Start("loop");
+    Focus(window);
+    RunCommand("xdotool key Escape");
+    EXPECT_EQ(game->WaitExit(10), 0);
+}
+
+TEST_F(TestGame, CloseRequestEndsTheProgramWithExitCodeZero) {
+    Start("loop");
+    RunCommand(std::string(X_CLOSE_REQUEST_PATH) + " " + window);
+    EXPECT_EQ(game->WaitExit(10), 0);
+}
+
+TEST_F(TestGame, WithEscapeDisabledOnlyLeftAltF4Ends) {
+    Start("loop noescape");
+    Keys("Escape");
+    SleepSeconds(0.5);
+    EXPECT_TRUE(game->Running());
+    Keys("Alt_L+F4");
+    EXPECT_EQ(game->WaitExit(10), 0);
+}
+
+TEST_F(TestGame, FocusLossPausesTheFrameLoopAndMarksTheTitle) {
+    Start("loop");
+    Focus(window);
+    SleepSeconds(0.3);
+    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
+    SleepSeconds(0.4);
+    EXPECT_EQ(Title(), "velmora.2 <pause>");
+    long paused = LastFrame();
+    SleepSeconds(0.6);
+    EXPECT_EQ(LastFrame(), paused) << "frames went on while paused";
+
+    Focus(window);
+    SleepSeconds(0.6);
+    EXPECT_EQ(Title(), "velmora.2");
+    EXPECT_GT(LastFrame(), paused);
+}
+
+TEST_F(TestGame, DebugBuildNeitherPausesNorRenamesOnFocusLoss) {
+    Start("loop", true);
+    Focus(window);
+    SleepSeconds(0.3);
+    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
+    SleepSeconds(0.4);
+    EXPECT_EQ(Title(), "velmora.2");
+    long before = LastFrame();
+    SleepSeconds(0.5);
+    EXPECT_GT(LastFrame(), before);
+}
+
+TEST_F(TestGame, DebugBuildWritesTheEndReport) {
+    Start("position 42 7 loop", true);
+    Keys("Escape");
+    ASSERT_EQ(game->WaitExit(10), 0);
+    std::string log = Log();
+    EXPECT_NE(log.find("-End On Line\r\n0\r\n41\r\n42\r\n7\r\n"), std::string::npos) << log;
+}
+
+TEST_F(TestGame, ReleaseBuildLeavesNoEndReport) {
+    Start("frames 3");
+    ASSERT_EQ(game->WaitExit(10), 0);
+    EXPECT_EQ(Log().find("-End On Line"), std::string::npos);
+}
+
+TEST_F(TestGame, HiddenShowModeLeavesTheWindowUnmapped) {
+    Start("loop", false, {"KESTREL_SHOWMODE=0"});
+    std::string info = RunCommand("xwininfo -id " + window);
+    EXPECT_NE(info.find("IsUnMapped"), std::string::npos) << info;
+}
+
+TEST_F(TestGame, SoftwareRendererIsLoggedOnceAndDoesNotBlock) {
+    Start("frames 3");
+    ASSERT_EQ(game->WaitExit(10), 0);
+    std::string log = Log();
+    size_t first = log.find("OpenGL Software Emulation\r\n");
+    ASSERT_NE(first, std::string::npos) << "llvmpipe is a software renderer";
+    EXPECT_EQ(log.find("OpenGL Software Emulation", first + 1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+TEST(TestGameEnd, RuntimeErrorInDebugBuildReportsItsCode) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
+    TempDir dir;
+    ChildProcess game({TESTGAME_DEBUG_PATH, "position", "12", "0", "error", "9"},
+                      {"TMPDIR=" + dir.path()}, dir.File("output.txt"));
+    ASSERT_EQ(game.WaitExit(20), 0) << game.Output();
+    EXPECT_NE(ReadFile(dir.File("ErrorLog.txt")).find("-End On Line\r\n9\r\n11\r\n12\r\n0\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrel::test
