@@ -166,18 +166,6 @@ bool UnpackShoeboxEntry(ByteSource& archive, const ShoeboxEntry& entry, std::vec
     return true;
 }
 
-bool PackShoeboxData(const uint8_t* data, size_t size, std::vector<uint8_t>& block) {
-    if (int64_t(size) > kMaxUnpackedBytes || !LzoReady()) return false;
-    std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
-    block.assign(4 + size + size / 16 + 64 + 3, 0);
-    for (int i = 0; i < 4; ++i) block[size_t(i)] = uint8_t(size >> (8 * i));
-    lzo_uint packed = 0;
-    if (lzo1x_1_compress(data, lzo_uint(size), block.data() + 4, &packed, work.data()) != LZO_E_OK)
-        return false;
-    block.resize(4 + packed);
-    return true;
-}
-
 std::string ShoeboxCopyName(const ShoeboxEntry& entry) {
     std::string name = "sbx";
     name += char('A' + uint8_t(entry.dataPosition) % 26);

@@ -86,6 +86,15 @@ bool UnpackShoeboxEntry(ByteSource& archive, const ShoeboxEntry& entry, std::vec
                         bool* complete = nullptr);
 // Packs data as an entry's data block (unpacked size + LZO1X); false when too large.
 bool PackShoeboxData(const uint8_t* data, size_t size, std::vector<uint8_t>& block);
+
+struct ShoeboxFile {
+    std::string name;            // a plain file name of 1 to 255 bytes
+    std::vector<uint8_t> data;
+};
+// A whole archive: data blocks, directory, trailer. `fromEnd` writes every position as
+// counted back from the end. False for a bad name or an archive of 2 GB or more.
+bool BuildShoeboxArchive(const std::vector<ShoeboxFile>& files, bool fromEnd,
+                         std::vector<uint8_t>& archive);
 // The name under which an entry is extracted, without the folder: "sbx", two letters, name.
 std::string ShoeboxCopyName(const ShoeboxEntry& entry);
 

@@ -2,6 +2,7 @@
 // file into a slot.
 #include <GL/gl.h>
 
+#include "core/renderer.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
 
@@ -10,14 +11,23 @@ namespace {
 
 std::unique_ptr<SpriteTable> table;
 
+void ReleaseWithWindow(bool) { ClearAllSlots(); }
+
+void MakeTable() {
+    static bool hooked = false;
+    if (!hooked) AddRenderReleaseHook(ReleaseWithWindow);
+    hooked = true;
+    table.reset(new SpriteTable());
+}
+
 }  // namespace
 
 SpriteTable& Sprites() {
-    if (!table) table.reset(new SpriteTable());
+    if (!table) MakeTable();
     return *table;
 }
 
-void CreateSpriteTable() { table.reset(new SpriteTable()); }
+void CreateSpriteTable() { MakeTable(); }
 
 void DestroySpriteTable() { table.reset(); }
 
