@@ -1,0 +1,48 @@
+# Quick start:  make run   builds and starts velmora (installing missing Debian packages)
+#               make test  builds and runs the whole test suite under a virtual display
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
+XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
+
+.PHONY: all deps configure build run test sanitize bench clean
+
+all: build
+
+deps:
+	@bash tools/setup-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+# Starts velmora; without a display it runs on a virtual one and saves a screenshot.
+run: build
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+	  ./$(BUILD)/app/velmora; \
+	else \
+	  echo "No display: running velmora on a virtual display for 5 seconds"; \
+	  $(XVFB) sh -c './$(BUILD)/app/velmora & pid=$$!; sleep 5; \
+	    ./$(BUILD)/tools/screenshot/x_screenshot "$(SCREENSHOT)"; kill $$pid; wait $$pid 2>/dev/null; true'; \
+	  echo "Screenshot saved to $(SCREENSHOT)"; \
+	fi
+
+test: build
+	@cd $(BUILD) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure -j$(JOBS) --timeout 300
+
+# The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD) -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+	@cd $(ASAN_BUILD) && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(XVFB) ctest --output-on-failure -j$(JOBS) --timeout 600
+
+# Every benchmark in bench/, each printing its ratios.
+bench: build
+	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && SDL_AUDIODRIVER=dummy $(XVFB) "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
