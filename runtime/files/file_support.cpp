@@ -1,0 +1,70 @@
+// Finding data files, whole-file reading and line splitting for the file families.
+#include <cstring>
+#include <filesystem>
+
+#include "core/paths_c.h"
+#include "files/files_c.h"
+
+namespace kestrel {
+
+std::string FindDataFile(const char* name) {
+    if (!name || !*name) return std::string();
+    std::FILE* file = OpenForReading(NativePath(name));
+    if (!file) return std::string();
+    std::fclose(file);
+    return name;
+}
+
+std::FILE* OpenForReading(const std::string& nativePath) {
+    if (nativePath.empty()) return nullptr;
+    std::error_code error;
+    if (std::filesystem::is_directory(nativePath, error)) return nullptr;
+    return std::fopen(nativePath.c_str(), "rb");
+}
+
+int64_t OpenFileSize(std::FILE* file) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end < 0 ? 0 : end;
+}
+
+bool ReadWholeFile(const std::string& nativePath, std::string& content) {
+    content.clear();
+    std::FILE* file = OpenForReading(nativePath);
+    if (!file) return false;
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        size_t feed = text.find('\n');
+        std::string_view line = text.substr(0, feed);
+        if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        text = feed == std::string_view::npos ? std::string_view() : text.substr(feed + 1);
+    }
+    return lines;
+}
+
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) <= 31; }
+
+std::string_view TrimTrailingControlBytes(std::string_view text) {
+    while (!text.empty() && IsControlByte(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view UpToLineBreak(const char* text) {
+    std::string_view view = text ? text : "";
+    return view.substr(0, view.find_first_of("\r\n"));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,123 @@
+// Line-record file commands and their cache.
+#include "files/line_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/paths_c.h"
+#include "core/program.h"
+#include "files/files_c.h"
+#include "files/line_files_c.h"
+#include "platform/atomic_file.h"
+
+namespace kestrel {
+
+namespace {
+
+// The line number truncated, or -1 when outside 0..255 (NaN included).
+int LineIndex(double index) {
+    double whole = std::trunc(index);
+    return whole >= 0 && whole < LineFileCache::kLineCount ? static_cast<int>(whole) : -1;
+}
+
+}  // namespace
+
+LineFileCache& GameLineCache() {
+    static LineFileCache* cache = new LineFileCache;  // never destroyed: the exit write-back needs it
+    EnsureExitWriteBack();
+    return *cache;
+}
+
+void LineFileCache::Clear() {
+    for (std::string& line : lines) line.clear();
+    rest.clear();
+    fileName.clear();
+    lastIndex = 0;
+    dirty = false;
+}
+
+bool LineFileCache::Select(const char* name) {
+    std::string requested = name ? name : "";
+    if (requested == fileName) return true;
+    if (!fileName.empty() && dirty) WriteBack();
+    Clear();
+    fileName = requested;
+    std::string found = FindDataFile(requested.c_str());
+    if (found.empty() || !Load(NativePath(found.c_str()))) {
+        SetErrorCode(3);
+        return false;
+    }
+    return true;
+}
+
+bool LineFileCache::Load(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return false;
+    std::vector<std::string_view> fileLines = SplitLines(text);
+    size_t count = std::min<size_t>(fileLines.size(), kLineCount);
+    for (size_t i = 0; i < count; ++i) {
+        lines[i] = std::string(fileLines[i]);
+        lastIndex = static_cast<int>(i);
+    }
+    if (fileLines.size() > count) {
+        const char* tail = fileLines[count].data();
+        rest.assign(tail, static_cast<size_t>(text.data() + text.size() - tail));
+    }
+    return true;
+}
+
+void LineFileCache::WriteBack() {
+    if (fileName.empty() || !dirty) return;
+    std::string text;
+    for (int i = 0; i <= lastIndex; ++i) text.append(lines[i]).append("\r\n");
+    text += rest;
+    if (platform::ReplaceFileContents(NativePath(fileName.c_str()), text.data(), text.size()))
+        dirty = false;
+}
+
+ValueString LineFileCache::Get(const char* file, double index) {
+    int line = LineIndex(index);
+    if (line < 0) {
+        SetErrorCode(7);
+        return ValueString("NO_DATA");
+    }
+    if (!Select(file)) return ValueString("NO_FILE");
+    const std::string& slot = lines[line];
+    std::string_view text = TrimTrailingControlBytes(std::string_view(slot.c_str()));
+    return text.empty() ? ValueString("NO_DATA") : ValueString(std::string(text).c_str());
+}
+
+void LineFileCache::Set(const char* file, double index, const char* text) {
+    int line = LineIndex(index);
+    if (line < 0) {
+        SetErrorCode(7);
+        return;
+    }
+    // A file that cannot be read yet is still written when it is left.
+    Select(file);
+    lines[line] = std::string(UpToLineBreak(text).substr(0, kLineBytes));
+    if (line > lastIndex) lastIndex = line;
+    dirty = true;
+}
+
+// The line's text without trailing control bytes; "NO_DATA" or "NO_FILE" when there is none.
+ValueString GetLineText(const ValueString& file, double index) {
+    return GameLineCache().Get(file.CStr(), index);
+}
+
+// The line read as a number (0 when missing).
+void GetLineNumber(const ValueString& file, double index, double& value) {
+    value = GetLineText(file, index).ToNumber();
+}
+
+// Sets a line of the file; lines between the old last line and this one become empty.
+void SetLine(const ValueString& file, double index, const ValueString& text) {
+    GameLineCache().Set(file.CStr(), index, text.CStr());
+}
+
+// Sets a line to the number written as text.
+void SetLine(const ValueString& file, double index, double value) {
+    SetLine(file, index, ValueString(value));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,116 @@
+// Atomic file replacement on POSIX: mkstemp beside the target, fsync, rename, fsync the folder.
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace kestrel::platform {
+
+namespace {
+
+// A symbolic link is replaced through its target, so the link itself survives.
+std::string FollowLink(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char real[PATH_MAX];
+    return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new file gets the old file's permissions, or the usual ones for a new file.
+void TakePermissions(int handle, const std::string& path) {
+    struct stat info;
+    mode_t mode;
+    if (stat(path.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(handle, mode);
+}
+
+void SyncFolder(const std::string& path) {
+    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    fsync(folder);
+    close(folder);
+}
+
+}  // namespace
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Begin(const std::string& path) {
+    Discard();
+    if (path.empty() || path.back() == '/') return false;
+    target = FollowLink(path);
+    std::string pattern = target + ".tmp-XXXXXX";
+    handle = mkostemp(&pattern[0], O_CLOEXEC);
+    if (handle < 0 && errno == ENAMETOOLONG) {
+        pattern = FolderOf(target) + "/.tmp-XXXXXX";
+        handle = mkostemp(&pattern[0], O_CLOEXEC);
+    }
+    if (handle < 0) return false;
+    temporary = pattern;
+    failed = false;
+    TakePermissions(handle, target);
+    return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+    if (handle < 0 || failed) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(handle, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = true;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (handle < 0) return false;
+    bool ok = !failed && fsync(handle) == 0;
+    ok = close(handle) == 0 && ok;
+    handle = -1;
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        temporary.clear();
+        return false;
+    }
+    temporary.clear();
+    SyncFolder(target);
+    return true;
+}
+
+void AtomicFileWriter::Discard() {
+    if (handle >= 0) close(handle);
+    handle = -1;
+    if (!temporary.empty()) unlink(temporary.c_str());
+    temporary.clear();
+}
+
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size) {
+    AtomicFileWriter writer;
+    return writer.Begin(path) && writer.Write(data, size) && writer.Commit();
+}
+
+}  // namespace kestrel::platform
