@@ -8,6 +8,7 @@
 
 #include "core/program.h"
 #include "values/arrays.h"
+#include "values/arrays_c.h"
 #include "values/maths_c.h"
 
 namespace kestrel {
@@ -134,8 +135,13 @@ void DimNumberArray(NumberArray& array, double size0, double size1, double size2
 // even for an empty array, so that arrays dimensioned over and over (as splitting does) keep
 // their elements' buffers.
 void DimTextArray(TextArray& array, double size0, double size1, double size2, double size3) {
+    DimTextArrayForOverwrite(array, size0, size1, size2, size3, 0);
+}
+
+void DimTextArrayForOverwrite(TextArray& array, double size0, double size1, double size2,
+                              double size3, int overwritten) {
     Shape shape = PlanShape(size0, size1, size2, size3);
-    int needed = static_cast<int>((shape.elements & ~int64_t{63}) + 64);
+    int needed = TextArrayCapacityFor(shape.elements);
     bool replace = array.data == nullptr || array.capacity < needed ||
                    (shape.empty && array.capacity != needed);
     if (replace) {
@@ -145,8 +151,10 @@ void DimTextArray(TextArray& array, double size0, double size1, double size2, do
         array.data = block;
         array.capacity = needed;
     } else {
-        for (int k = 0; k < array.capacity; ++k) {
-            if (array.data[k].Length() != 0) array.data[k] = "";
+        ValueString* elements = array.data;
+        const int capacity = array.capacity;
+        for (int k = std::max(overwritten, 0); k < capacity; ++k) {
+            if (elements[k].Length() != 0) elements[k] = "";
         }
     }
     ApplyShape(array, shape);

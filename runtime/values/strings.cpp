@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "core/program.h"
+#include "values/arrays_c.h"
 #include "values/strings_c.h"
 
 namespace kestrel {
@@ -21,17 +23,11 @@ ValueString FromBytes(const char* bytes, size_t count) {
     ValueString result;
     if (count == 0) return result;
     char* out = result.GetBuffer(static_cast<uint32_t>(count));
+    if (out == nullptr) return result;
     std::memcpy(out, bytes, count);
     out[count] = '\0';
     result.SyncLength();
     return result;
-}
-
-void AssignBytes(ValueString& target, const char* bytes, uint32_t count) {
-    char* out = target.GetBuffer(count);
-    std::memcpy(out, bytes, count);
-    out[count] = '\0';
-    target.SyncLength();
 }
 
 std::string_view View(const ValueString& text) { return {text.CStr(), text.Length()}; }
@@ -43,6 +39,32 @@ double Find(std::string_view haystack, std::string_view needle) {
 }
 
 int GrownTokenCapacity(int needed) { return needed <= 512 ? 512 : 128 * (needed / 128 + 1); }
+
+// A set of delimiter bytes, one bit a byte.
+class DelimiterSet {
+public:
+    explicit DelimiterSet(const ValueString& delimiters) {
+        const char* bytes = delimiters.CStr();
+        for (uint32_t k = 0; k < delimiters.Length(); ++k) {
+            unsigned char b = static_cast<unsigned char>(bytes[k]);
+            bits[b >> 5] |= 1u << (b & 31);
+        }
+    }
+    bool operator()(char c) const {
+        unsigned char b = static_cast<unsigned char>(c);
+        return (bits[b >> 5] >> (b & 31)) & 1u;
+    }
+
+private:
+    uint32_t bits[8] = {};
+};
+
+// The token list of SplitText, kept between calls so that splitting every frame allocates
+// nothing (game thread only).
+TokenList& SplitTokens() {
+    static TokenList tokens;
+    return tokens;
+}
 
 }  // namespace
 
@@ -120,27 +142,41 @@ ValueString ReplaceText(const ValueString& text, const ValueString& find,
 // Splits text at any of the delimiter bytes into array; runs of delimiters make no empty
 // tokens. Returns the number of tokens.
 double SplitText(const ValueString& text, TextArray& array, const ValueString& delimiters) {
-    DimTextArray(array, 0);
-    bool isDelimiter[256] = {};
-    for (uint32_t k = 0; k < delimiters.Length(); ++k) {
-        isDelimiter[static_cast<unsigned char>(delimiters.CStr()[k])] = true;
-    }
-    const char* bytes = text.CStr();
+    // Tokens are cut out of a private copy, which also keeps them safe when the text is an
+    // element of the array being dimensioned.
     const uint32_t length = text.Length();
-    TokenList tokens;
+    char local[256];
+    std::unique_ptr<char[]> heap;
+    char* work = local;
+    if (length >= sizeof local) {
+        heap.reset(new (std::nothrow) char[length + 1]);
+        if (!heap) RuntimeError(kErrorNoStorage);
+        work = heap.get();
+    }
+    std::memcpy(work, text.CStr(), length + 1);
+
+    DelimiterSet isDelimiter(delimiters);
+    TokenList& tokens = SplitTokens();
+    tokens.Clear();
     uint32_t i = 0;
     for (;;) {
-        while (i < length && isDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
+        while (i < length && isDelimiter(work[i])) ++i;
         if (i == length) break;
         uint32_t start = i;
-        while (i < length && !isDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
+        while (i < length && !isDelimiter(work[i])) ++i;
+        work[i] = '\0';
         tokens.Add(start, i - start);
+        if (i < length) ++i;
     }
-    DimTextArray(array, tokens.Count());
-    for (int k = 0; k < tokens.Count(); ++k) {
-        AssignBytes(array.At(k), bytes + tokens[k].start, tokens[k].length);
+
+    const int count = tokens.Count();
+    // Emptying the array first only matters when it leaves a block of another size behind.
+    if (array.data == nullptr || array.capacity != TextArrayCapacityFor(count)) {
+        DimTextArray(array, 0);
     }
-    return tokens.Count();
+    DimTextArrayForOverwrite(array, count, 0, 0, 0, count);
+    for (int k = 0; k < count; ++k) array.At(k) = work + tokens[k].start;
+    return count;
 }
 
 }  // namespace kestrel

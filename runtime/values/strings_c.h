@@ -22,6 +22,7 @@ public:
     ~TokenList() { delete[] items; }
 
     void Add(uint32_t start, uint32_t length);
+    void Clear() { count = 0; }  // keeps the block
     int Count() const { return count; }
     int Capacity() const { return capacity; }
     const TokenSpan& operator[](int k) const { return items[k]; }

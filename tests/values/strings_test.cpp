@@ -129,6 +129,17 @@ TEST(SplitText, ReusedArrayLosesOldTokens) {
     EXPECT_EQ(array.size0, 0);
 }
 
+TEST(SplitText, TextMayBeAnElementOfTheTargetArray) {
+    TextArray array;
+    DimTextArray(array, 100);  // splitting gives this block up for one of 64
+    array.At(0) = "a b c";
+    EXPECT_EQ(SplitText(array.At(0), array, " "), 3);
+    EXPECT_EQ(Elements(array), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(array.capacity, 64);
+    EXPECT_EQ(SplitText(array.At(1), array, " "), 1);  // the same block is kept this time
+    EXPECT_EQ(Elements(array), (std::vector<std::string>{"b"}));
+}
+
 TEST(SplitText, ManyTokensGrowTheListAndTheArray) {
     std::string text;
     for (int k = 0; k < 1000; ++k) text += std::to_string(k) + ",";
