@@ -20,8 +20,26 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kSpinStretchMs = 2.0;   // spin this long before a grid point
-constexpr double kSleepStepMs = 0.5;     // longest sleep between two event dispatches
+constexpr double kSleepStepMs = 0.8;     // longest sleep between two event dispatches
+constexpr double kMinSpinMs = 0.25;      // spin at least this long before a grid point
+constexpr double kMaxSpinMs = 3.0;
+constexpr double kSpinPumpMs = 0.25;     // event dispatches while spinning, at most this often
+
+// How late sleeps wake up here, as a slowly decaying maximum of what was seen.
+double sleepOvershootMs = 0.5;
+
+// The stretch before a grid point that is spun rather than slept: twice the overshoot seen.
+double SpinStretchMs() {
+    return std::fmin(kMaxSpinMs, std::fmax(kMinSpinMs, 2 * sleepOvershootMs + 0.1));
+}
+
+// Sleeps and learns how late the platform's sleeps wake up.
+void MeasuredSleep(double ms, double (*clock)()) {
+    double start = clock();
+    platform::SleepFor(ms);
+    double over = clock() - start - ms;
+    sleepOvershootMs = std::fmax(over, sleepOvershootMs * 0.98);
+}
 
 void PumpIfRenderer() {
     if (Renderer) Renderer->PumpMessages();
@@ -63,10 +81,15 @@ bool OpenGLDurudozi::PumpMessages() {
 // Waits for the grid point: short sleeps while it is far, a spin for the last stretch.
 void OpenGLDurudozi::WaitForGridPoint() {
     double now = ClockMs();
+    double lastPump = -1e300;
     while (now <= nextFrameTime) {
-        PumpMessages();
+        if (now - lastPump >= kSpinPumpMs) {
+            PumpMessages();
+            lastPump = now;
+        }
         double left = nextFrameTime - now;
-        if (left > kSpinStretchMs) platform::SleepFor(std::fmin(kSleepStepMs, left - kSpinStretchMs));
+        double spin = SpinStretchMs();
+        if (left > spin) MeasuredSleep(std::fmin(kSleepStepMs, left - spin), platform::MonotonicMs);
         now = ClockMs();
     }
 }
