@@ -186,9 +186,9 @@ ValueString HexBytes(const void* bytes, int count) {
 
 ValueString CharText(double code) {
     if (!(code > -32769.0 && code < 32768.0)) return ValueString();
-    char text[2] = {static_cast<char>(static_cast<int>(code) & 0xFF), '\0'};
-    if (text[0] == '\0') return ValueString();
-    return ValueString(text);
+    char c = static_cast<char>(static_cast<int>(code) & 0xFF);
+    if (c == '\0') return ValueString();
+    return ValueString::Join(&c, 1, nullptr, 0);
 }
 
 double CharCode(const ValueString& text) {

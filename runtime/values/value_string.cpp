@@ -49,7 +49,7 @@ int Order(const char* a, const char* b) { return std::strcmp(OrEmpty(a), OrEmpty
 
 // --- storage ---
 
-void ValueString::Grow(uint32_t n) {
+__attribute__((noinline)) void ValueString::Grow(uint32_t n) {
     if (n > MaxLength) return;
     uint32_t newCapacity = (n & ~(Granule - 1)) + Granule;
     char* block;
@@ -82,36 +82,30 @@ void ValueString::Release() {
     length = 0;
 }
 
-// Writes count bytes at position `at` after making room for at + count; bytes may lie in this
-// value's own block, which a reallocation would move.
-#define KESTREL_PLACE_BYTES(at, bytes, count)                                                \
-    do {                                                                                     \
-        uint32_t end_ = (at) + (count);                                                      \
-        const char* from_ = (bytes);                                                         \
-        uintptr_t start_ = reinterpret_cast<uintptr_t>(buffer);                              \
-        uintptr_t source_ = reinterpret_cast<uintptr_t>(from_);                              \
-        bool inside_ = capacity != 0 && source_ >= start_ && source_ < start_ + capacity;    \
-        if (capacity <= end_) {                                                              \
-            Grow(end_);                                                                      \
-            if (capacity <= end_) return;                                                    \
-            if (inside_) from_ = buffer + (source_ - start_);                                \
-        }                                                                                    \
-        if (inside_) std::memmove(buffer + (at), from_, (count));                            \
-        else std::memcpy(buffer + (at), from_, (count));                                     \
-        length = end_;                                                                       \
-        buffer[end_] = '\0';                                                                 \
-    } while (0)
-
-void ValueString::AppendRaw(const char* bytes, uint32_t count) {
-    if (count > MaxLength - length) count = MaxLength - length;
-    KESTREL_PLACE_BYTES(length, bytes, count);
+// Writes count bytes at position `at` and terminates there. The bytes may lie in this value's
+// own block: they are found again after a reallocation, and memmove copes with overlap.
+void ValueString::PlaceRaw(uint32_t at, const char* bytes, uint32_t count) {
+    uint32_t end = at + count;
+    if (__builtin_expect(capacity <= end, 0)) {
+        uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+        uintptr_t source = reinterpret_cast<uintptr_t>(bytes);
+        bool inside = capacity != 0 && source >= start && source < start + capacity;
+        Grow(end);
+        if (capacity <= end) return;
+        if (inside) bytes = buffer + (source - start);
+    }
+    if (count == 1) buffer[at] = *bytes;  // the usual character-at-a-time append
+    else std::memmove(buffer + at, bytes, count);
+    length = end;
+    buffer[end] = '\0';
 }
 
-void ValueString::AssignRaw(const char* bytes, uint32_t count) {
-    KESTREL_PLACE_BYTES(0, bytes, count);
+inline void ValueString::AppendRaw(const char* bytes, uint32_t count) {
+    if (__builtin_expect(count > MaxLength - length, 0)) count = MaxLength - length;
+    PlaceRaw(length, bytes, count);
 }
 
-#undef KESTREL_PLACE_BYTES
+void ValueString::AssignRaw(const char* bytes, uint32_t count) { PlaceRaw(0, bytes, count); }
 
 // --- construction ---
 
@@ -266,6 +260,37 @@ KESTREL_CONCAT_VALUE_NUMBER(int)
 KESTREL_CONCAT_VALUE_NUMBER(float)
 KESTREL_CONCAT_VALUE_NUMBER(double)
 #undef KESTREL_CONCAT_VALUE_NUMBER
+
+ValueString Concat(ValueString&& a, const ValueString& b) {
+    if (&a == &b) return Concat(static_cast<const ValueString&>(a), b);
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
+
+ValueString Concat(ValueString&& a, const char* b) {
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
+
+ValueString Concat(ValueString&& a, int b) {
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
+
+ValueString Concat(ValueString&& a, float b) {
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
+
+ValueString Concat(ValueString&& a, double b) {
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
 
 ValueString Concat(const char* a, const ValueString& b) {
     return ValueString::Join(a, RawLength(a), b.Buffer(), b.Length());

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace kestrel {
 
@@ -75,6 +76,7 @@ private:
     void Release();
     bool Fit(uint32_t n);                           // Reserve(n); false when the block is still too small
     void Grow(uint32_t n);                          // the allocating part of Reserve
+    void PlaceRaw(uint32_t at, const char* bytes, uint32_t count);  // bytes at `at`, then NUL
     void AppendRaw(const char* bytes, uint32_t count);  // count bytes without a NUL among them
     void AssignRaw(const char* bytes, uint32_t count);
 };
@@ -96,12 +98,23 @@ ValueString Concat(float a, const ValueString& b);
 ValueString Concat(float a, const char* b);
 ValueString Concat(double a, const ValueString& b);
 ValueString Concat(double a, const char* b);
+// A temporary left operand lends its block to the result instead of being copied.
+ValueString Concat(ValueString&& a, const ValueString& b);
+ValueString Concat(ValueString&& a, const char* b);
+ValueString Concat(ValueString&& a, int b);
+ValueString Concat(ValueString&& a, float b);
+ValueString Concat(ValueString&& a, double b);
 
 inline ValueString operator+(const ValueString& a, const ValueString& b) { return Concat(a, b); }
 inline ValueString operator+(const ValueString& a, const char* b) { return Concat(a, b); }
 inline ValueString operator+(const ValueString& a, int b) { return Concat(a, b); }
 inline ValueString operator+(const ValueString& a, float b) { return Concat(a, b); }
 inline ValueString operator+(const ValueString& a, double b) { return Concat(a, b); }
+inline ValueString operator+(ValueString&& a, const ValueString& b) { return Concat(std::move(a), b); }
+inline ValueString operator+(ValueString&& a, const char* b) { return Concat(std::move(a), b); }
+inline ValueString operator+(ValueString&& a, int b) { return Concat(std::move(a), b); }
+inline ValueString operator+(ValueString&& a, float b) { return Concat(std::move(a), b); }
+inline ValueString operator+(ValueString&& a, double b) { return Concat(std::move(a), b); }
 inline ValueString operator+(const char* a, const ValueString& b) { return Concat(a, b); }
 inline ValueString operator+(int a, const ValueString& b) { return Concat(a, b); }
 inline ValueString operator+(float a, const ValueString& b) { return Concat(a, b); }
