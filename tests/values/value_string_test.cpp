@@ -44,6 +44,14 @@ TEST(ValueStringStorage, ReserveKeepsContentWhenMoving) {
     EXPECT_EQ(Str(v), "hello");
 }
 
+TEST(ValueStringStorage, SizesNearFourGigabytesAreRefusedNotWrapped) {
+    ValueString v("keep");
+    v.Reserve(0xFFFFFFFFu);
+    EXPECT_EQ(v.Capacity(), 512u);
+    EXPECT_EQ(v.GetBuffer(0xFFFFFE00u), nullptr);
+    EXPECT_EQ(Str(v), "keep");
+}
+
 TEST(ValueStringStorage, EveryConstructorButTheDefaultOwnsABlock) {
     EXPECT_EQ(ValueString("").Capacity(), 512u);
     EXPECT_EQ(ValueString("").Length(), 0u);
@@ -180,6 +188,16 @@ TEST(ValueStringConcat, OperandMixes) {
     EXPECT_EQ(empty.Capacity(), 0u);
     EXPECT_EQ(Concat(ValueString(std::string(600, 'a').c_str()), ab).Capacity(), 1024u);
     EXPECT_EQ(Concat(empty, empty).Capacity(), 512u);
+}
+
+TEST(ValueStringConcat, TemporaryLeftOperandGivesSameTextAndCapacity) {
+    ValueString a(std::string(500, 'a').c_str());
+    ValueString joined = ValueString(a) + a + "!";
+    EXPECT_EQ(joined.Length(), 1001u);
+    EXPECT_EQ(joined.Capacity(), Concat(Concat(a, a), "!").Capacity());
+    ValueString self("ab");
+    ValueString doubled = std::move(self) + self;  // operand aliases the temporary
+    EXPECT_EQ(Str(doubled), "abab");
 }
 
 TEST(ValueStringAccess, BufferWritesNeedSyncLength) {
