@@ -4,15 +4,13 @@
 
 #include "core/paths_c.h"
 #include "files/files_c.h"
+#include "gfx2d/shoebox_c.h"
 
 namespace kestrel {
 
 std::string FindDataFile(const char* name) {
-    if (!name || !*name) return std::string();
-    std::FILE* file = OpenForReading(NativePath(name));
-    if (!file) return std::string();
-    std::fclose(file);
-    return name;
+    std::string path;
+    return ResolveDataFile(ImageShoebox, name, path) ? path : std::string();
 }
 
 std::FILE* OpenForReading(const std::string& nativePath) {

@@ -12,7 +12,7 @@
 
 namespace kestrel {
 
-// A readable file for a data file name (on disk or from the data archive); empty if none.
+// A readable file for a data file name (on disk, else unpacked from the image archive); empty if none.
 std::string FindDataFile(const char* name);
 
 // Opens an existing regular file for reading; null for a missing file or a folder.

@@ -4,6 +4,7 @@
 
 #include "files/ini_files_c.h"
 #include "files_fixture.h"
+#include "gfx2d/shoebox_c.h"
 
 namespace kestrel::test {
 namespace {
@@ -134,6 +135,17 @@ TEST_F(IniFilesTest, PathsWithBackslashesLoadTheSameFile) {
     EXPECT_STREQ(ReadIniValue("me", "name").CStr(), "x");
     OpenIniFile(VPath("data"));  // a folder reads as an empty table
     EXPECT_STREQ(ReadIniValue("me", "name").CStr(), "NO_DATA");
+}
+
+TEST_F(IniFilesTest, FilesMissingOnDiskComeFromTheArchive) {
+    std::string text = "[me]\nname=packed\n";
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(BuildShoeboxArchive({{"text.txt", {text.begin(), text.end()}}}, false, archive));
+    WriteFile(Path("data.sbx"), std::string(archive.begin(), archive.end()));
+    SetShoebox(VPath("data.sbx"), "");
+    OpenIniFile("folder/text.txt");
+    EXPECT_STREQ(ReadIniValue("me", "name").CStr(), "packed");
+    SetShoebox("", "");
 }
 
 }  // namespace
