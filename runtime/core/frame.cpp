@@ -174,6 +174,7 @@ namespace {
 // One step of a wait: events and keys serviced for up to 75 ms, back early on any activity.
 void WaitStep() {
     int buttons = Input ? Input->mouseButtons : 0;
+    int pressed = Input ? Input->mouseButtonsPressed : 0;
     for (int pass = 0; pass < 15; ++pass) {
         PumpIfRenderer();
         PollKeyboard();
@@ -182,7 +183,7 @@ void WaitStep() {
         if (!Input) return;
         for (int code = 0; code < 256; ++code)
             if (KeyDown(code)) return;
-        if (Input->mouseButtons != buttons) return;
+        if (Input->mouseButtons != buttons || Input->mouseButtonsPressed != pressed) return;
         platform::SleepFor(5);
     }
 }

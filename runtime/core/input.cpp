@@ -51,8 +51,13 @@ bool KeyCharDown() {
     return found != 0;
 }
 
-// Whether any mouse button is down.
-bool AnyMouseButton() { return Input && Input->mouseButtons != 0; }
+// Whether a mouse button is down, or was pressed since the last call (a quick click counts).
+bool AnyMouseButton() {
+    if (!Input) return false;
+    bool any = (Input->mouseButtons | Input->mouseButtonsPressed) != 0;
+    Input->mouseButtonsPressed = 0;
+    return any;
+}
 
 // Releases the input state.
 void ReleaseInput() {
@@ -71,7 +76,10 @@ void InputHandleEvent(const platform::Event& event) {
             break;
         case platform::EventType::KeyUp: Input->liveDown[code] = false; break;
         case platform::EventType::MouseDown:
-            if (event.button >= 1 && event.button <= 3) Input->mouseButtons |= 1 << (event.button - 1);
+            if (event.button >= 1 && event.button <= 3) {
+                Input->mouseButtons |= 1 << (event.button - 1);
+                Input->mouseButtonsPressed |= 1 << (event.button - 1);
+            }
             break;
         case platform::EventType::MouseUp:
             if (event.button >= 1 && event.button <= 3) Input->mouseButtons &= ~(1 << (event.button - 1));

@@ -12,6 +12,7 @@ struct InputState {
     bool pressedSincePoll[256] = {};      // pressed at some time since the last poll
     unsigned char lastChar = 0;           // memory of the edge-triggered character commands
     int mouseButtons = 0;                 // bit 0 left, bit 1 right, bit 2 middle
+    int mouseButtonsPressed = 0;          // buttons pressed since the last AnyMouseButton
     bool newFrame = true;                 // the next mouse reading computes fresh movement
 };
 
@@ -22,7 +23,7 @@ void PollKeyboard();                       // samples the keys into keyStates
 bool KeyDown(int code);                    // bit 7 of keyStates[code]
 bool KeyCharDown();                        // a new non-zero character is produced by the keys
 int ScanToChar(int code);                  // the character of a key; 0 when it has none
-bool AnyMouseButton();                     // any mouse button is down
+bool AnyMouseButton();                     // a button is down or was clicked since last asked
 void ReleaseInput();
 void InputHandleEvent(const platform::Event& event);  // feeds one key or mouse event
 

@@ -1,6 +1,8 @@
 // Runtime globals shared by the core files: the singletons and the frame and pause state.
 #pragma once
 
+#include <string>
+
 #include "core/renderer.h"
 
 namespace kestrel {
@@ -14,6 +16,9 @@ extern unsigned char AutoPause;    // pause while the window is inactive
 extern unsigned char Paused;       // the frame loop stands still
 extern unsigned char EscapeEnabled;  // Escape ends the program
 extern int CurrentFont;            // the font slot text is drawn with
+
+// The folder part of a program path, cut at its last "/" or "\\" (not at the first byte).
+std::string ProgramFolder(const std::string& path);
 
 // Applies one window-level event: close requests end the program, focus pauses.
 void HandleWindowEvent(int eventType);

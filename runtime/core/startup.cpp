@@ -51,6 +51,13 @@ constexpr int kLogAttempts = 5;
 constexpr double kLogRetryMs = 100;
 constexpr int kShowModeHidden = 0;
 
+
+void ResetFrameClock() {
+    FrameNow = FramePrevious = TimerStart = Renderer->ClockMs();
+}
+
+}  // namespace
+
 // The folder part of a program path: cut at the last "/" or "\" (from the last character
 // back to the second); a path without one is used whole.
 std::string ProgramFolder(const std::string& path) {
@@ -58,12 +65,6 @@ std::string ProgramFolder(const std::string& path) {
         if (path[i] == '/' || path[i] == '\\') return path.substr(0, i);
     return path;
 }
-
-void ResetFrameClock() {
-    FrameNow = FramePrevious = TimerStart = Renderer->ClockMs();
-}
-
-}  // namespace
 
 ValueString ErrorLogPath() {
     return ValueString((platform::TempDirectory() + "ErrorLog.txt").c_str());

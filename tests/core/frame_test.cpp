@@ -77,6 +77,8 @@ TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {
     EXPECT_GT(renderer->samples, 0);
     EXPECT_LT(renderer->samples, 8);
     EXPECT_TRUE(renderer->contextReady);
+    // llvmpipe offers multitexturing: its entry points are loaded with the context.
+    EXPECT_NE(GlExt.glActiveTextureARB, nullptr);
     int w = 0, h = 0;
     platform::WindowGetSize(&w, &h);
     EXPECT_EQ(w, 320);

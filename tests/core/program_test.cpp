@@ -26,10 +26,12 @@ protected:
         std::vector<std::string> fullEnv = {"TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy"};
         fullEnv.insert(fullEnv.end(), env.begin(), env.end());
         game = std::make_unique<ChildProcess>(argv, fullEnv, dir.File("output.txt"));
-        ASSERT_TRUE(game->WaitForOutput("frame 0", 20)) << game->Output();
+        ASSERT_TRUE(game->WaitForOutput("timer ", 20)) << game->Output();
         if (args.find("loop") == std::string::npos) return;  // a short run may be gone already
         window = FindWindow(game->pid(), 10);
         ASSERT_FALSE(window.empty());
+        if (args.find("wait") == std::string::npos)
+            ASSERT_TRUE(game->WaitForOutput("frame 0", 20)) << game->Output();
     }
 
     std::string Log() const { return ReadFile(dir.File("ErrorLog.txt")); }
@@ -112,6 +114,42 @@ TEST_F(TestGame, FocusLossPausesTheFrameLoopAndMarksTheTitle) {
     SleepSeconds(0.6);
     EXPECT_EQ(Title(), "velmora.2");
     EXPECT_GT(LastFrame(), paused);
+}
+
+TEST_F(TestGame, FocusLossWithoutAutoPauseKeepsRunning) {
+    Start("noautopause loop");
+    Focus(window);
+    SleepSeconds(0.3);
+    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
+    SleepSeconds(0.4);
+    EXPECT_EQ(Title(), "velmora.2");
+    long before = LastFrame();
+    SleepSeconds(0.5);
+    EXPECT_GT(LastFrame(), before);
+}
+
+TEST_F(TestGame, WaitKeyReturnsAfterAKeyIsPressedAndReleased) {
+    Start("waitkey loop");
+    SleepSeconds(0.3);
+    EXPECT_EQ(game->Output().find("key done"), std::string::npos);
+    Keys("a");
+    EXPECT_TRUE(game->WaitForOutput("key done", 5));
+}
+
+TEST_F(TestGame, WaitMouseReturnsOnAButtonPress) {
+    Start("waitmouse loop");
+    SleepSeconds(0.3);
+    EXPECT_EQ(game->Output().find("mouse done"), std::string::npos);
+    Focus(window);
+    RunCommand("xdotool mousemove --window " + window + " 20 20 click 1");
+    EXPECT_TRUE(game->WaitForOutput("mouse done", 5));
+}
+
+TEST_F(TestGame, EndAndRunStartsTheCommandAndExitsWithZero) {
+    Start("frames 1 run " + dir.File("started"));
+    EXPECT_EQ(game->WaitExit(10), 0);
+    for (int i = 0; i < 50 && !FileExists(dir.File("started")); ++i) SleepSeconds(0.1);
+    EXPECT_TRUE(FileExists(dir.File("started")));
 }
 
 TEST_F(TestGame, DebugBuildNeitherPausesNorRenamesOnFocusLoss) {

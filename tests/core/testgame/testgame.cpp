@@ -4,6 +4,10 @@
 //   noescape      Escape no longer ends the program
 //   position L M  SetSourcePosition(M, L) before the loop
 //   error C       SetErrorCode(C) and EndProgram at once
+//   noautopause   the window no longer pauses when it loses focus
+//   waitkey       WaitKey, then print "key done"
+//   waitmouse     WaitMouse, then print "mouse done"
+//   run FILE      EndAndRun of a command line that creates FILE
 // After start-up it prints "timer T", "size W H" and "cwd D", one per line.
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,19 @@ void GameMain() {
         if (word == "frames") args >> frames;
         if (word == "loop") frames = -1;
         if (word == "noescape") SetEscapeEnabled(0);
+        if (word == "noautopause") SetAutoPause(0);
+        if (word == "waitkey" || word == "waitmouse") {
+            std::printf("waiting\n");
+            std::fflush(stdout);
+            if (word == "waitkey") WaitKey(); else WaitMouse();
+            std::printf("%s done\n", word == "waitkey" ? "key" : "mouse");
+            std::fflush(stdout);
+        }
+        if (word == "run") {
+            std::string file;
+            args >> file;
+            EndAndRun(ValueString(("touch " + file).c_str()));
+        }
         if (word == "position") {
             double line = 0, marker = 0;
             args >> line >> marker;
