@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,9 +20,10 @@ namespace {
 
 constexpr int kErrorNoStorage = 7;
 
+// A text of count bytes; the empty text when they cannot be held (a text stays below 4 GiB).
 ValueString FromBytes(const char* bytes, size_t count) {
     ValueString result;
-    if (count == 0) return result;
+    if (count == 0 || count >= UINT32_MAX - 512) return result;
     char* out = result.GetBuffer(static_cast<uint32_t>(count));
     if (out == nullptr) return result;
     std::memcpy(out, bytes, count);
@@ -58,6 +60,44 @@ public:
 private:
     uint32_t bits[8] = {};
 };
+
+// Builds the result in one pass over the text. After a replacement that changes the length
+// the next search starts up to findLen - 1 bytes back inside the result (its "tail"), so a
+// match may begin there and run on into the rest of the text; such a match is looked for in a
+// small window of tail and following bytes before the rest of the text is searched.
+void ReplaceAll(std::string& result, std::string_view text, std::string_view find,
+                std::string_view replacement) {
+    const size_t findLen = find.size();
+    auto nextTail = [&] {
+        return findLen == replacement.size() ? 0 : std::min(findLen - 1, result.size());
+    };
+    size_t in = 0;    // start of the part of text not yet copied
+    size_t tail = 0;  // bytes at the end of result where the next search starts
+    std::string window;
+    for (;;) {
+        if (tail > 0) {
+            window.assign(result, result.size() - tail, tail);
+            window.append(text.substr(in, findLen - 1));
+            size_t w = std::string_view(window).find(find);
+            if (w != std::string_view::npos && w < tail) {
+                result.resize(result.size() - tail + w);
+                result.append(replacement);
+                in += findLen - (tail - w);
+                tail = nextTail();
+                continue;
+            }
+        }
+        size_t at = text.find(find, in);
+        if (at == std::string_view::npos) {
+            result.append(text.substr(in));
+            return;
+        }
+        result.append(text.substr(in, at - in));
+        result.append(replacement);
+        in = at + findLen;
+        tail = nextTail();
+    }
+}
 
 // The token list of SplitText, kept between calls so that splitting every frame allocates
 // nothing (game thread only).
@@ -119,22 +159,12 @@ double FindText(const char* haystack, const char* needle) {
 // replacement's tail and the bytes after it is replaced too. An empty find changes nothing.
 ValueString ReplaceText(const ValueString& text, const ValueString& find,
                         const ValueString& replacement) {
-    const size_t findLen = find.Length();
-    const size_t repLen = replacement.Length();
-    if (findLen == 0) return text;
-    std::string work(text.CStr(), text.Length());
-    size_t pos = 0;
-    for (;;) {
-        size_t at = work.find(find.CStr(), pos, findLen);
-        if (at == std::string::npos) break;
-        work.replace(at, findLen, replacement.CStr(), repLen);
-        if (findLen == repLen) {
-            pos = at + repLen;
-        } else {
-            // The next search would start before the text when the replacement is shorter
-            // than the search text by more than one byte near the start.
-            pos = at + repLen + 1 > findLen ? at + repLen + 1 - findLen : 0;
-        }
+    if (find.Length() == 0) return text;
+    std::string work;
+    try {
+        ReplaceAll(work, View(text), View(find), View(replacement));
+    } catch (const std::exception&) {
+        return ValueString();  // out of memory: the empty text rather than an exception
     }
     return FromBytes(work.data(), work.size());
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,39 @@ TEST(ReplaceText, EveryOccurrenceIncludingOverlapsWithTheReplacement) {
         EXPECT_STREQ(result.CStr(), c.expected) << c.text << " / " << c.find << " / " << c.replacement;
         EXPECT_EQ(result.Length(), std::strlen(c.expected));
         EXPECT_STREQ(text.CStr(), c.text) << "the given text is left alone";
+    }
+}
+
+// The replacement loop written out directly: rebuild the text around every match and search
+// again from findLen - 1 bytes before the end of the replacement (never before the start).
+std::string ReplaceStepByStep(std::string text, const std::string& find, const std::string& rep) {
+    if (find.empty()) return text;
+    size_t pos = 0;
+    for (;;) {
+        size_t at = text.find(find, pos);
+        if (at == std::string::npos) return text;
+        text = text.substr(0, at) + rep + text.substr(at + find.size());
+        if (find.size() == rep.size()) {
+            pos = at + rep.size();
+        } else {
+            long long next = static_cast<long long>(at + rep.size()) - find.size() + 1;
+            pos = next < 0 ? 0 : static_cast<size_t>(next);
+        }
+    }
+}
+
+TEST(ReplaceText, AgreesWithTheStepByStepLoopOnRandomTexts) {
+    std::mt19937 random(2026);
+    auto randomText = [&](int maxLength) {
+        std::string text(random() % (maxLength + 1), 'a');
+        for (char& c : text) c = "ab"[random() % 2];
+        return text;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string text = randomText(12), find = randomText(4), rep = randomText(5);
+        ValueString result = ReplaceText(text.c_str(), find.c_str(), rep.c_str());
+        ASSERT_EQ(std::string(result.CStr()), ReplaceStepByStep(text, find, rep))
+            << "text " << text << " find " << find << " replacement " << rep;
     }
 }
 
