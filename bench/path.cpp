@@ -4,8 +4,11 @@
 // Usage: path [maps folder]. Without an argument the maps are taken from
 // $KESTREL_SHARED_DIR/maps, else from ../shared/maps beside the source tree.
 // Map format: a header ending in "map", then rows of characters; "." and "G" are passable
-// (cost 1..2 drawn from a fixed seed), everything else is blocked. Per map, 100 start/goal
+// (cost 1 or 2 drawn from a fixed seed), everything else is blocked. Per map, 100 start/goal
 // pairs in its largest connected region are searched with weights 0.5 and 0.75.
+// Whole costs keep the run short: with costs spread over 1..2, a weight of 0.75 makes single
+// queries re-open closed cells tens of millions of times (in both searches alike).
+// "same" counts the queries where both searches return paths of the same length.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
