@@ -143,7 +143,7 @@ TEST(FindPath, LeavesABlockedStartButNeverEntersABlockedCell) {
     EXPECT_EQ(FindPath(grid, path, 0.5, 0, 0, 2, 0), 3);
     EXPECT_EQ(ReadPath(path), (Cells{{0, 0}, {1, 0}, {2, 0}}));
 
-    // The way back through the blocked start is not taken.
+    // A blocked cell on the straight way is walked around.
     MakeGrid(grid, {{1, -2, 1},
                     {1, 1, 1}});
     EXPECT_EQ(FindPath(grid, path, 0, 0, 0, 2, 0), 5);
