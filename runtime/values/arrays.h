@@ -62,8 +62,8 @@ void FillNumberArray(NumberArray& array, double count, const double* values);  /
 
 // One item of a data list: a number, or a text when `text` is not null.
 struct DataItem {
-    double number;
-    const char* text;
+    double number;     // the value of a numeric item
+    const char* text;  // the text of a text item; null for a numeric item
 };
 constexpr DataItem DataNumber(double number) { return {number, nullptr}; }  // a numeric item
 constexpr DataItem DataText(const char* text) { return {0, text}; }         // a text item
@@ -72,9 +72,9 @@ constexpr DataItem DataText(const char* text) { return {0, text}; }         // a
 //   const DataItem kColours[] = {DataText("red"), DataNumber(255)};
 //   DataList Colours(kColours);
 struct DataList {
-    const DataItem* items;
-    int count;
-    int readIndex = 0;
+    const DataItem* items;  // the items, in reading order
+    int count;              // number of items
+    int readIndex = 0;      // the item the next read takes
 
     DataList(const DataItem* items, int count) : items(items), count(count) {}
     template <size_t N>
@@ -87,8 +87,8 @@ void ReadDataText(ValueString& value);        // next item as a text; error 20 p
 
 // One routine that CallByName may call; a table ends with an entry whose function is null.
 struct CallableRoutine {
-    void (*function)();
-    const char* name;
+    void (*function)();  // called without arguments
+    const char* name;    // matched byte for byte
 };
 void SetCallableRoutines(const CallableRoutine* table);  // the program's table for CallByName
 double CallByName(const ValueString& name);   // 1 when a routine of that name was called, else 0
