@@ -5,7 +5,12 @@
 // really there; a palette index outside the palette fails the picture.
 #include "gfx2d/image_c.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kestrel {
 namespace {
@@ -80,40 +85,71 @@ bool ReadHeaders(ByteCursor& in, BmpLayout& bmp) {
     return bmp.palette != nullptr;
 }
 
-inline void PutPixel(uint8_t* out, const uint8_t* bgr, int32_t key) {
-    out[0] = bgr[2];
-    out[1] = bgr[1];
-    out[2] = bgr[0];
-    out[3] = 255;
-    if (key != kNoColourKey && (bgr[2] | bgr[1] << 8 | bgr[0] << 16) == key)
-        std::memset(out, 0, 4);
+// One RGBA pixel as stored in memory (R, G, B, A), or 0 when the colour is the key. A key
+// of -1 never equals a 24-bit colour, so keying needs no separate case.
+inline uint32_t KeyedPixel(uint32_t red, uint32_t green, uint32_t blue, int32_t key) {
+    uint32_t packed = red | green << 8 | blue << 16;
+    return packed == uint32_t(key) ? 0 : packed | 0xFF000000u;
 }
 
-bool ConvertIndexedRow(const uint8_t* row, uint8_t* out, int32_t width, const BmpLayout& bmp,
-                       int32_t key) {
+inline void Store(uint8_t* out, uint32_t pixel) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &pixel, 4);
+#else
+    out[0] = uint8_t(pixel);
+    out[1] = uint8_t(pixel >> 8);
+    out[2] = uint8_t(pixel >> 16);
+    out[3] = uint8_t(pixel >> 24);
+#endif
+}
+
+bool ConvertIndexedRow(const uint8_t* row, uint8_t* out, int32_t width, uint32_t bits,
+                       const uint32_t* palette, uint32_t paletteCount) {
     for (int32_t x = 0; x < width; ++x) {
         uint32_t index;
-        if (bmp.bits == 1) index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        else if (bmp.bits == 4) index = (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
+        if (bits == 1) index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        else if (bits == 4) index = (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
         else index = row[x];
-        if (index >= bmp.paletteCount) return false;
-        PutPixel(out + size_t(x) * 4, bmp.palette + size_t(index) * bmp.paletteStride, key);
+        if (index >= paletteCount) return false;
+        Store(out + size_t(x) * 4, palette[index]);
     }
     return true;
 }
 
-void ConvertDirectRow(const uint8_t* row, uint8_t* out, int32_t width, uint32_t bytesPerPixel,
-                      int32_t key) {
-    for (int32_t x = 0; x < width; ++x, row += bytesPerPixel, out += 4) {
-        out[0] = row[2];
-        out[1] = row[1];
-        out[2] = row[0];
-        out[3] = 255;
+#if defined(__x86_64__) || defined(__i386__)
+// Four 24-bit pixels per step with one byte shuffle; the caller keeps 16 bytes readable.
+__attribute__((target("ssse3"))) int32_t ConvertBgrFast(const uint8_t* row, uint8_t* out,
+                                                        int32_t width, int32_t key) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i keys = _mm_set1_epi32(key);
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 4, row += 12, out += 16) {
+        __m128i rgb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), order);
+        __m128i keyed = _mm_cmpeq_epi32(rgb, keys);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_andnot_si128(keyed, _mm_or_si128(rgb, alpha)));
     }
-    if (key == kNoColourKey) return;
-    uint8_t* pixel = out - size_t(width) * 4;
-    for (int32_t x = 0; x < width; ++x, pixel += 4)
-        if ((pixel[0] | pixel[1] << 8 | pixel[2] << 16) == key) std::memset(pixel, 0, 4);
+    return x;
+}
+
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+template <int kBytesPerPixel>
+void ConvertDirectRow(const uint8_t* row, uint8_t* out, int32_t width, int32_t key) {
+    int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kBytesPerPixel == 3 && HaveSsse3()) {
+        x = ConvertBgrFast(row, out, width, key);
+        row += size_t(x) * 3;
+        out += size_t(x) * 4;
+    }
+#endif
+    for (; x < width; ++x, row += kBytesPerPixel, out += 4)
+        Store(out, KeyedPixel(row[2], row[1], row[0], key));
 }
 
 bool DecodeRows(ByteCursor& in, const BmpLayout& bmp, int32_t key, ImageBuffer& image) {
@@ -122,10 +158,18 @@ bool DecodeRows(ByteCursor& in, const BmpLayout& bmp, int32_t key, ImageBuffer& 
     const uint8_t* rows = in.Take(rowBytes * uint64_t(height));
     if (!rows || !image.Resize(width, height)) return false;
     bool indexed = bmp.bits <= 8;
+    uint32_t palette[256];
+    uint32_t paletteCount = indexed ? std::min<uint32_t>(bmp.paletteCount, 256) : 0;
+    for (uint32_t i = 0; i < paletteCount; ++i) {
+        const uint8_t* entry = bmp.palette + size_t(i) * bmp.paletteStride;
+        palette[i] = KeyedPixel(entry[2], entry[1], entry[0], key);
+    }
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t* row = rows + size_t(height - 1 - r) * rowBytes;
-        if (!indexed) ConvertDirectRow(row, image.Row(r), width, bmp.bits / 8, key);
-        else if (!ConvertIndexedRow(row, image.Row(r), width, bmp, key)) return false;
+        if (bmp.bits == 24) ConvertDirectRow<3>(row, image.Row(r), width, key);
+        else if (bmp.bits == 32) ConvertDirectRow<4>(row, image.Row(r), width, key);
+        else if (!ConvertIndexedRow(row, image.Row(r), width, bmp.bits, palette, paletteCount))
+            return false;
     }
     return true;
 }

@@ -101,24 +101,24 @@ bool DecodeInFrame(PngJob* job, png_structp png, png_infop info) {
 }
 
 // Rows were decoded at the start of each RGBA row; spread them out from the right end.
+// A key of -1 never equals a 24-bit colour.
 void ExpandToRgba(ImageBuffer& image, int channels, int32_t key) {
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* row = image.Row(y);
         for (int32_t x = image.width - 1; x >= 0; --x) {
-            uint8_t* out = row + size_t(x) * 4;
+            uint32_t pixel;
             if (channels == 1) {
-                uint8_t grey = row[x];
-                out[0] = out[1] = out[2] = grey;
-                out[3] = 255;
-                continue;
+                pixel = row[x] * 0x010101u | 0xFF000000u;
+            } else {
+                const uint8_t* in = row + size_t(x) * 3;
+                uint32_t packed = in[0] | in[1] << 8 | in[2] << 16;
+                pixel = packed == uint32_t(key) ? 0 : packed | 0xFF000000u;
             }
-            const uint8_t* in = row + size_t(x) * 3;
-            uint8_t r = in[0], g = in[1], b = in[2];
-            bool keyed = key != kNoColourKey && (r | g << 8 | b << 16) == key;
-            out[0] = keyed ? 0 : r;
-            out[1] = keyed ? 0 : g;
-            out[2] = keyed ? 0 : b;
-            out[3] = keyed ? 0 : 255;
+            uint8_t* out = row + size_t(x) * 4;
+            out[0] = uint8_t(pixel);
+            out[1] = uint8_t(pixel >> 8);
+            out[2] = uint8_t(pixel >> 16);
+            out[3] = uint8_t(pixel >> 24);
         }
     }
 }

@@ -103,6 +103,23 @@ TEST(BmpReader, ColourKeyClearsOnlyExactMatches) {
     EXPECT_EQ(PixelAt(image, 0, 0), 0xFF0080FFu);
 }
 
+TEST(BmpReader, WideRowsKeepEveryPixelAndKey) {
+    for (int width : {6, 7, 13, 64}) {
+        std::vector<uint32_t> rgb;
+        for (int i = 0; i < width * 3; ++i) rgb.push_back(i % 5 == 2 ? 0xFF0080 : uint32_t(i * 0x0A0B0C + 7) & 0xFFFFFF);
+        BmpFile bmp;
+        bmp.width = width;
+        bmp.height = 3;
+        bmp.rows = Rows24(width, 3, rgb);
+        ImageBuffer image;
+        ASSERT_TRUE(test::Decode(bmp.Bytes(), kDefaultKey, image));
+        for (int i = 0; i < width * 3; ++i) {
+            uint32_t want = rgb[i] == 0xFF0080 ? 0 : rgb[i] << 8 | 0xFF;
+            ASSERT_EQ(PixelAt(image, i % width, i / width), want) << width << " wide, pixel " << i;
+        }
+    }
+}
+
 TEST(BmpReader, ZeroSidesDecodeToAnEmptyPicture) {
     BmpFile bmp;
     bmp.width = 0;
