@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xdotool zenity faketime libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
 )
 
 missing=()
