@@ -8,6 +8,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "gfx2d/shoebox_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -45,6 +46,7 @@ void RuntimeShutdown() {
     delete Renderer;
     Renderer = nullptr;
     ReleaseInput();
+    ReleaseShoeboxes();
     if (MainWindow) platform::WindowClose();
     MainWindow = false;
 }
