@@ -14,6 +14,9 @@
 #include "values/arrays.h"        // arrays, data lists, debug output
 #include "values/platform_info.h" // platform information query
 #include "gfx2d/images.h"         // texture slots, image loading, data archives
+#include "gfx2d/render_state.h"   // viewport, alpha mode, backgrounds, screen surfaces
+#include "gfx2d/drawing.h"        // sprite and primitive drawing
+#include "gfx2d/image_saving.h"   // saving the screen or a sprite as a picture file
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files

@@ -13,6 +13,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -133,10 +134,16 @@ void PresentFrame() {
     if (Input) Input->newFrame = true;
     CheckEndKeys(false);
     Renderer->PumpMessages();
+    ReturnDrawingToScreen();
     Renderer->SwapAndPace();
     glEnable(GL_BLEND);
     glDisable(GL_BLEND);
+    Render2D().globalAlpha = 1;
     glColor4f(1, 1, 1, 1);
+    // The background goes under the whole screen whatever viewport the last frame left.
+    ResetRenderState(0, 0, 0, 0);
+    DrawBackground(0);
+    ResetRenderState(0, 0, 0, 0);
 }
 
 // Milliseconds since the end of start-up.

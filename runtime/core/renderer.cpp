@@ -10,6 +10,7 @@
 #include "core/frame.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -102,7 +103,7 @@ bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, i
     nextFrameTime = ClockMs();
     LoadExtensions();
     platform::WindowSetVisible(true);
-    glViewport(0, 0, screenWidth, screenHeight);
+    ResetRenderState(0, 0, 0, 0);
     contextReady = true;
     return true;
 }
@@ -165,7 +166,7 @@ bool OpenGLDurudozi::LeaveFullscreen() {
     platform::WindowSetSize(screenWidth, screenHeight);
     platform::WindowSetVisible(true);
     platform::WindowRaise();
-    glViewport(0, 0, screenWidth, screenHeight);
+    ResetRenderState(0, 0, 0, 0);
     isFullscreen = false;
     return true;
 }
@@ -183,7 +184,7 @@ bool OpenGLDurudozi::EnterFullscreen() {
     // The period survives a round trip through a whole-number rate: 60 comes back as 59.
     SetFrameRate(RateForPeriod(frameTimeMs));
     platform::WindowRaise();
-    glViewport(0, 0, screenWidth, screenHeight);
+    ResetRenderState(0, 0, 0, 0);
     isFullscreen = true;
     return true;
 }

@@ -13,6 +13,8 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "gfx2d/render_state.h"
+#include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -100,10 +102,12 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
         Renderer->LeaveFullscreen();
     CurrentFont = 0;
     platform::SetCurrentDirectory(ProgramFolder(platform::ExecutablePath()));
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearScreen();
     ResetFrameClock();
     Renderer->SwapAndPace();
+    ResetRenderState(0, 0, 0, 0);
+    double screenWidth = 0, screenHeight = 0;
+    GetScreenSize(screenWidth, screenHeight);
     PresentFrame();
     Paused = 0;
     ResetFrameClock();

@@ -1,0 +1,220 @@
+// Sprite drawing: texture selection for all drawing, sprites at their own size, stretched,
+// zoomed, rotated, and frames of animation sheets. Quads are emitted counter-clockwise as
+// seen on the screen, since back faces are culled.
+#include "gfx2d/drawing.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "core/renderer.h"
+#include "gfx2d/drawing_c.h"
+#include "gfx2d/render_state_c.h"
+#include "gfx2d/sprite_table_c.h"
+
+namespace kestrel {
+namespace {
+
+// The slot a sprite number names, or null outside the table or without a context.
+const SpriteSlot* DrawableSlot(double number, int& slot) {
+    if (!HaveGlContext() || !SlotFromNumber(number, slot)) return nullptr;
+    return &Sprites().slots[slot];
+}
+
+// Texture coordinate of a picture edge: size / texture size; 0 for an empty slot.
+float Fraction(float size, int textureSize) { return textureSize > 0 ? size / textureSize : 0.0f; }
+
+// The texture rectangle of one animation frame; false when the slot has no usable frame size.
+struct FrameRect {
+    int fw, fh;
+    float s0, s1, t0, t1;
+};
+bool FrameRectangle(const SpriteSlot& s, int frame, FrameRect& r) {
+    r.fw = s.frameWidth;
+    r.fh = s.frameHeight;
+    if (r.fw <= 0 || r.fh <= 0 || s.textureWidth <= 0 || s.textureHeight <= 0) return false;
+    int perRow = s.width / r.fw;
+    if (perRow <= 0) return false;
+    int column = frame % perRow, row = frame / perRow;
+    r.s0 = float(r.fw) / s.textureWidth * column;
+    r.s1 = r.s0 + float(r.fw) / s.textureWidth;
+    r.t0 = (float(s.height) - float(r.fh) * (float(row) + 1)) / s.textureHeight;
+    r.t1 = r.t0 + float(r.fh) / s.textureHeight;
+    return true;
+}
+
+// Binds a slot for a sprite draw with its filters from the smoothing flag.
+void BindForSprite(int slot) {
+    BindSlot(slot);
+    ApplySmoothing(slot);
+}
+
+}  // namespace
+
+void BindSlot(int slot, int secondSlot, bool mipmap) {
+    Render2D().currentSlot = slot;
+    if (GlExt.glActiveTextureARB) {
+        GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
+        if (secondSlot >= 0 && secondSlot < kSlotCount) {
+            const SpriteSlot& second = Sprites().slots[secondSlot];
+            glBindTexture(GL_TEXTURE_2D, mipmap ? second.mipmapTexture : second.texture);
+            glEnable(GL_TEXTURE_2D);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+        GlExt.glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    if (slot < 0 || slot >= kSlotCount) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    const SpriteSlot& s = Sprites().slots[slot];
+    glBindTexture(GL_TEXTURE_2D, mipmap ? s.mipmapTexture : s.texture);
+    glEnable(GL_TEXTURE_2D);
+}
+
+KeepCurrentSlot::KeepCurrentSlot() : slot(Render2D().currentSlot) {}
+KeepCurrentSlot::~KeepCurrentSlot() { BindSlot(slot); }
+
+void ApplySmoothing(int slot) {
+    if (slot < 0 || IsFontSlot(slot)) return;
+    GLint filter = Render2D().smoothing ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+void DrawQuad(const QuadCorner (&corners)[4]) {
+    glBegin(GL_QUADS);
+    for (const QuadCorner& c : corners) {
+        glTexCoord2f(c.s, c.t);
+        glVertex2f(c.x, c.y);
+    }
+    glEnd();
+}
+
+void DrawSpriteAt(int slot, float x, float y) {
+    const SpriteSlot& s = Sprites().slots[slot];
+    BindForSprite(slot);
+    float w = s.width, h = s.height;
+    float S = Fraction(w, s.textureWidth), T = Fraction(h, s.textureHeight);
+    x = std::ceil(x);
+    y = std::ceil(y);
+    DrawQuad({{x + w, y, S, T}, {x, y, 0, T}, {x, y + h, 0, 0}, {x + w, y + h, S, 0}});
+}
+
+// A negative side flips the quad's turning sense, so the front face is turned with it.
+void DrawSpriteStretchedAt(int slot, float x, float y, float width, float height) {
+    const SpriteSlot& s = Sprites().slots[slot];
+    BindForSprite(slot);
+    float S = Fraction(s.width, s.textureWidth), T = Fraction(s.height, s.textureHeight);
+    x = std::ceil(x);
+    y = std::ceil(y);
+    float w = std::ceil(width), h = std::ceil(height);
+    bool mirrored = (w < 0) != (h < 0);
+    if (mirrored) glFrontFace(GL_CW);
+    DrawQuad({{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
+    if (mirrored) glFrontFace(GL_CCW);
+}
+
+// Rotation about the screen's -z axis turns a positive angle counter-clockwise on the screen.
+void DrawSpriteRotoZoomedAt(int slot, float x, float y, float angle, float zoom) {
+    const SpriteSlot& s = Sprites().slots[slot];
+    BindForSprite(slot);
+    int W = s.width, H = s.height;
+    float hw = zoom * W * 0.5f, hh = zoom * H * 0.5f;
+    float tw = s.textureWidth > 0 ? float(s.textureWidth) : 1.0f;
+    float th = s.textureHeight > 0 ? float(s.textureHeight) : 1.0f;
+    float sLeft = 0.5f / tw, sRight = (W - 0.5f) / tw, tBottom = 0.5f / th, tTop = (H - 0.5f) / th;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(x + float(W >> 1), y + float(H >> 1), 0);
+    glRotatef(angle, 0, 0, -1);
+    DrawQuad({{-hw, hh, sLeft, tBottom}, {hw, hh, sRight, tBottom}, {hw, -hh, sRight, tTop},
+              {-hw, -hh, sLeft, tTop}});
+    glPopMatrix();
+}
+
+// A sprite at its own size, top-left corner at (x, y) rounded up.
+void DrawSprite(double sprite, double x, double y) {
+    int slot = 0;
+    if (DrawableSlot(sprite, slot)) DrawSpriteAt(slot, float(x), float(y));
+}
+
+// A sprite scaled into a rectangle.
+void DrawSpriteStretched(double sprite, double x, double y, double width, double height) {
+    int slot = 0;
+    if (DrawableSlot(sprite, slot))
+        DrawSpriteStretchedAt(slot, float(x), float(y), float(width), float(height));
+}
+
+// A sprite scaled about its own centre.
+void DrawSpriteZoomed(double sprite, double x, double y, double zoomX, double zoomY) {
+    int slot = 0;
+    const SpriteSlot* s = DrawableSlot(sprite, slot);
+    if (!s) return;
+    float w = s->width, h = s->height, zx = float(zoomX), zy = float(zoomY);
+    DrawSpriteStretchedAt(slot, float(x) - (zx * w - w) * 0.5f, float(y) - (zy * h - h) * 0.5f,
+                          zx * w, zy * h);
+}
+
+// A sprite turned by angle degrees about its centre.
+void DrawSpriteRotated(double sprite, double x, double y, double angle) {
+    DrawSpriteRotoZoomed(sprite, x, y, angle, 1);
+}
+
+// A sprite turned and scaled about its centre.
+void DrawSpriteRotoZoomed(double sprite, double x, double y, double angle, double zoom) {
+    int slot = 0;
+    if (DrawableSlot(sprite, slot))
+        DrawSpriteRotoZoomedAt(slot, float(x), float(y), float(angle), float(zoom));
+}
+
+// One frame of an animation sheet at its own size.
+void DrawAnimFrame(double sprite, double frame, double x, double y) {
+    int slot = 0;
+    const SpriteSlot* s = DrawableSlot(sprite, slot);
+    FrameRect r;
+    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
+    BindForSprite(slot);
+    float fx = std::ceil(float(x)), fy = std::ceil(float(y));
+    DrawQuad({{fx + r.fw, fy, r.s1, r.t1}, {fx, fy, r.s0, r.t1}, {fx, fy + r.fh, r.s0, r.t0},
+              {fx + r.fw, fy + r.fh, r.s1, r.t0}});
+}
+
+// One frame scaled into a rectangle; the far edges reach a tenth of a pixel further so that
+// tiles laid side by side leave no gap.
+void DrawAnimFrameStretched(double sprite, double frame, double x, double y, double width,
+                            double height) {
+    int slot = 0;
+    const SpriteSlot* s = DrawableSlot(sprite, slot);
+    FrameRect r;
+    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
+    BindForSprite(slot);
+    float fx = std::ceil(float(x)), fy = std::ceil(float(y));
+    float right = fx + std::ceil(float(width)) + 0.1f, bottom = fy + std::ceil(float(height)) + 0.1f;
+    DrawQuad({{fx, fy, r.s0, r.t1}, {fx, bottom, r.s0, r.t0}, {right, bottom, r.s1, r.t0},
+              {right, fy, r.s1, r.t1}});
+}
+
+// One frame turned and scaled about its centre; corners land on whole pixels.
+void DrawAnimFrameRotoZoomed(double sprite, double frame, double x, double y, double angle,
+                             double zoom) {
+    int slot = 0;
+    const SpriteSlot* s = DrawableSlot(sprite, slot);
+    FrameRect r;
+    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
+    BindForSprite(slot);
+    float cx = float(x) + float(r.fw / 2), cy = float(y) + float(r.fh / 2);
+    float z = float(zoom);
+    float hw = r.fw * (z * 0.5f), hh = r.fh * (z * 0.5f);
+    float radians = float(angle) * 0.017453292f;
+    float sn = std::sin(radians), cs = std::cos(radians);
+    auto corner = [&](float X, float Y, float u, float v) {
+        return QuadCorner{std::ceil(cx + X * cs + Y * sn), std::ceil(cy - X * sn + Y * cs), u, v};
+    };
+    DrawQuad({corner(-hw, -hh, r.s0, r.t1), corner(-hw, hh, r.s0, r.t0), corner(hw, hh, r.s1, r.t0),
+              corner(hw, -hh, r.s1, r.t1)});
+}
+
+}  // namespace kestrel

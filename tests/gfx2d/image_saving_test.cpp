@@ -1,0 +1,160 @@
+// Image saving: file format choice, BMP layout, PNG content, colour-key round trips and
+// failed saves, with the screen read back from a real GL context.
+#include <sys/stat.h>
+
+#include "draw_fixture.h"
+#include "gfx2d/image_c.h"
+#include "gfx2d/image_saving.h"
+#include "gfx2d/image_saving_c.h"
+#include "gfx2d/images.h"
+
+namespace kestrel {
+namespace {
+
+using test::Packed;
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+bool DecodeFile(const std::string& path, ImageBuffer& image) {
+    return ReadImageFile(path.c_str(), kNoColourKey, image);
+}
+
+uint32_t At(const ImageBuffer& image, int x, int y) {
+    const uint8_t* p = image.Row(y) + x * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+TEST(ImageNames, OnlyAFinalDotPngInAnyCaseMeansPng) {
+    for (const char* png : {"a.PNG", "a.png", "dir/shot.Png", "x.pNg"}) EXPECT_TRUE(IsPngName(png)) << png;
+    for (const char* bmp : {"a.png.bmp", ".png", "a.bmp", "apng", "a.pn", "", "a.png "})
+        EXPECT_FALSE(IsPngName(bmp)) << bmp;
+}
+
+TEST(BmpLayout, ThreeByTwoPictureHasTwelveByteRowsAndSeventyEightBytes) {
+    // Bottom row first, four pixels a row in the block of which three are written.
+    const uint8_t block[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
+                             10, 11, 12, 128, 0, 255, 13, 14, 15, 0, 0, 0};
+    DrawnKey key;
+    key.present = true;
+    key.red = 255, key.blue = 128;
+    std::vector<uint8_t> file = EncodeBmp(block, 3, 2, 4, key);
+    std::string bytes(file.begin(), file.end());
+    ASSERT_EQ(bytes.size(), 78u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(Le32(bytes, 2), 78u);
+    EXPECT_EQ(Le32(bytes, 10), 54u);
+    EXPECT_EQ(Le32(bytes, 14), 40u);
+    EXPECT_EQ(Le32(bytes, 18), 3u);
+    EXPECT_EQ(Le32(bytes, 22), 2u);
+    EXPECT_EQ(Le32(bytes, 26), 1u | 24u << 16);
+    EXPECT_EQ(Le32(bytes, 30), 0u);
+    EXPECT_EQ(Le32(bytes, 38), 10000u);
+    EXPECT_EQ(Le32(bytes, 42), 10000u);
+    EXPECT_EQ(bytes.substr(54, 9), std::string("\1\2\3\4\5\6\7\10\11", 9));
+    EXPECT_EQ(bytes.substr(66, 9), std::string("\12\13\14\200\0\377\15\16\17", 9));
+    ImageBuffer image;
+    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), kNoColourKey, image));
+    EXPECT_EQ(At(image, 0, 1), 0x030201FFu) << "bottom row first";
+}
+
+class Saving : public test::DrawWindow {
+protected:
+    void DrawPattern() {
+        DrawRect(0, 0, 64, 48, Packed(0x204060));
+        DrawRect(0, 0, 2, 2, Packed(0xFF0000));     // top-left
+        DrawRect(62, 46, 2, 2, Packed(0x00FF00));   // bottom-right
+        DrawRect(10, 10, 4, 4, 0x8000FF);           // the key
+        DrawRect(20, 10, 4, 4, Packed(0x000080));   // navy: green and blue of the key, red not
+    }
+    void ExpectPattern(const ImageBuffer& image, uint32_t keyPixel) {
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        EXPECT_EQ(At(image, 0, 0), 0xFF0000FFu);
+        EXPECT_EQ(At(image, 63, 47), 0x00FF00FFu);
+        EXPECT_EQ(At(image, 30, 30), 0x204060FFu);
+        EXPECT_EQ(At(image, 11, 11), keyPixel);
+        EXPECT_EQ(At(image, 21, 11), 0x000080FFu);
+    }
+};
+
+TEST_F(Saving, ScreenAsBmpAndPngKeepsPixelsAndMarksTheKey) {
+    DrawPattern();
+    std::string bmp = dir.File("shot.bmp"), png = dir.File("shot.PNG");
+    ASSERT_EQ(SaveScreen(ValueString(bmp.c_str())), 1);
+    ASSERT_EQ(SaveScreen(ValueString(png.c_str())), 1);
+    std::string bmpBytes = test::ReadFile(bmp);
+    EXPECT_EQ(bmpBytes.size(), 54u + 192u * 48u);
+    EXPECT_EQ(test::ReadFile(png).substr(1, 3), "PNG");
+    ImageBuffer image;
+    ASSERT_TRUE(DecodeFile(bmp, image));
+    ExpectPattern(image, 0xFF0080FFu);  // written as the default key
+    ASSERT_TRUE(DecodeFile(png, image));
+    ExpectPattern(image, 0x0000FF00u);  // transparent
+}
+
+TEST_F(Saving, SavedKeyLoadsBackTransparent) {
+    DrawPattern();
+    for (const char* name : {"key.bmp", "key.png"}) {
+        std::string path = dir.File(name);
+        ASSERT_EQ(SaveScreen(ValueString(path.c_str())), 1);
+        ASSERT_EQ(LoadSprite(ValueString(path.c_str()), 4), 1) << name;
+        Fill(0xFFFFFF);
+        DrawSprite(4, 0, 0);
+        EXPECT_EQ(Rgb(11, 11), 0xFFFFFFu) << name;
+        EXPECT_EQ(Rgb(21, 11), 0x000080u) << name;
+        EXPECT_EQ(Rgb(30, 30), 0x204060u) << name;
+    }
+}
+
+TEST_F(Saving, SpriteIsSavedAtItsPictureSize) {
+    std::vector<uint32_t> rgba(200);
+    for (int i = 0; i < 200; ++i) rgba[size_t(i)] = uint32_t(i) << 24 | uint32_t(255 - i) << 8 | 0xFF;
+    MakeSprite(5, 20, 10, rgba);
+    ASSERT_EQ(Sprites().slots[5].textureWidth, 32);
+    BindSlot(5);
+    std::string path = dir.File("sprite.png");
+    ASSERT_EQ(SaveSprite(ValueString(path.c_str()), 5), 1);
+    EXPECT_EQ(Render2D().currentSlot, 5);
+    ImageBuffer image;
+    ASSERT_TRUE(DecodeFile(path, image));
+    ASSERT_EQ(image.width, 20);
+    ASSERT_EQ(image.height, 10);
+    EXPECT_EQ(At(image, 0, 0), 0x0000FFFFu);
+    EXPECT_EQ(At(image, 19, 9), 0xC70038FFu);
+    EXPECT_EQ(SaveSprite(ValueString(dir.File("empty.bmp").c_str()), 6), 0);
+    EXPECT_EQ(SaveSprite(ValueString(dir.File("bad.bmp").c_str()), -3), 0);
+    EXPECT_FALSE(test::FileExists(dir.File("empty.bmp")));
+}
+
+TEST_F(Saving, WithoutAKeyNoColourIsReplaced) {
+    SetTransparentColour(-1);
+    DrawRect(0, 0, 64, 48, Packed(0xFFFFFF));
+    std::string path = dir.File("white.bmp");
+    ASSERT_EQ(SaveScreen(ValueString(path.c_str())), 1);
+    ImageBuffer image;
+    ASSERT_TRUE(DecodeFile(path, image));
+    EXPECT_EQ(At(image, 5, 5), 0xFFFFFFFFu);
+}
+
+TEST_F(Saving, FailedSaveLeavesNoFileAndKeepsTheOldOne) {
+    EXPECT_EQ(SaveScreen(ValueString(dir.File("missing/shot.bmp").c_str())), 0);
+    EXPECT_FALSE(test::FileExists(dir.File("missing/shot.bmp")));
+    EXPECT_EQ(SaveScreen(ValueString("")), 0);
+    // A folder in the way of the name: the save fails and the folder is untouched.
+    std::string folder = dir.File("taken.png");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    test::WriteFile(folder + "/inside", "x");
+    EXPECT_EQ(SaveScreen(ValueString(folder.c_str())), 0);
+    EXPECT_EQ(test::ReadFile(folder + "/inside"), "x");
+    std::string good = dir.File("good.bmp");
+    test::WriteFile(good, "old");
+    ASSERT_EQ(SaveScreen(ValueString(good.c_str())), 1);
+    EXPECT_EQ(test::ReadFile(good).substr(0, 2), "BM");
+}
+
+}  // namespace
+}  // namespace kestrel
