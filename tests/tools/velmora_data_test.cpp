@@ -223,6 +223,7 @@ TEST_F(VelmoraData, BackgroundFillsTheWindow) {
 }
 
 TEST_F(VelmoraData, FontSheetsCoverAllCodes) {
+    const int emptyCells[] = {0, 10, ' ', 127, 0xA0};
     const int cellsWithInk[] = {'0', '9', 'A', 'Z', 'a', 'z', '!', '~', 0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6, 0xFC, 0x80};
     double red[2] = {}, blue[2] = {};
     int sheet = 0;
@@ -248,7 +249,7 @@ TEST_F(VelmoraData, FontSheetsCoverAllCodes) {
         };
         for (int code = 33; code < 127; ++code) EXPECT_GT(inkIn(code), 0) << name << " code " << code;
         for (int code : cellsWithInk) EXPECT_GT(inkIn(code), 0) << name << " code " << code;
-        for (int code : {0, 10, ' ', 127, 0xA0}) EXPECT_EQ(inkIn(code), 0) << name << " code " << code;
+        for (int code : emptyCells) EXPECT_EQ(inkIn(code), 0) << name << " code " << code;
         EXPECT_NE(inkIn(0xE4), inkIn('a')) << name;  // the umlaut has its dots
         ++sheet;
     }

@@ -63,12 +63,12 @@ Paint HandAt(int k, double u, double v, double pixel) {
     Paint p;
     const double length = kHandLength[k] - 0.5;
     if (k == 2) {
-        const Rgb red{255, 92, 64};
+        const Rgb red{255, 116, 36};
         const double body = std::min({SegmentDistance(u, v, 0, 0, length, 0, 0.75),
                                       std::abs(std::hypot(u - 54, v) - 2.15) - 0.75,
                                       std::hypot(u, v) - 2.2});
         p.coverage = cover(body);
-        p.colour = Mix(red, Rgb{255, 170, 140}, std::clamp(u / length, 0.0, 1.0) * 0.4);
+        p.colour = Mix(red, Rgb{255, 196, 120}, std::clamp(u / length, 0.0, 1.0) * 0.4);
         return p;
     }
     const double base = k == 0 ? 3.4 : 2.4, shoulder = k == 0 ? 2.8 : 2.0;
