@@ -7,6 +7,7 @@
 
 #include "core/program.h"         // entry, start-up, ending, error log
 #include "core/frame.h"           // frame presentation, pacing, waiting
+#include "core/input.h"           // mouse, keyboard, joysticks, text entry
 #include "values/value_string.h"  // the text value type
 #include "values/conversion.h"    // number and text conversion
 #include "values/strings.h"       // string functions

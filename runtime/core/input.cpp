@@ -1,29 +1,164 @@
-// Keyboard and mouse button state fed from the platform's event queue.
+// The input state: its set-up and release, the event feed, and the keyboard commands
+// KeyState and KeyChar with the key operations other code uses.
 //
-// A key pressed and released between two polls still reads as down at the next poll, so a
-// quick tap is never lost.
-#include <cctype>
+// Keys come from the platform's event queue. A key pressed and released between two polls
+// still reads as down: its latch is reported by every poll until the frame has moved on
+// (both the frame clock and the frame grid have advanced since it was first reported), or,
+// in the waits where no frames pass, for a short hold time. So a quick tap is seen by the
+// game's key tests and by the frame's end-key test alike, and is never lost.
+#include "core/input.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/input_c.h"
+#include "core/program.h"
+#include "core/runtime_c.h"
+#include "platform/clock.h"
+#include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 namespace kestrel {
 
 InputState* Input = nullptr;
 
-// Creates the input state; the platform's queue needs no further set-up.
-bool InitInput(bool /*hidePointer*/) {
-    if (!Input) Input = new InputState();
-    return true;
+namespace {
+
+constexpr unsigned kStatusOk = 1;
+constexpr unsigned kStatusNoDevices = 0x8000000A;
+constexpr unsigned kStatusNoMouse = 0x8000000C;
+constexpr int kMaxJoysticks = 10;
+constexpr double kKeyPumpIntervalMs = 1;  // a busy key loop gathers platform events this often
+constexpr double kMinLatchHoldMs = 100;
+
+// How long a reported tap may keep reading as down when no frame passes.
+double LatchHoldMs() {
+    double period = Renderer ? Renderer->frameTimeMs : 0;
+    return std::max(kMinLatchHoldMs, 3 * period);
 }
 
-// Samples the keys: down now, or pressed and released since the last poll.
+// Takes the pending key and text events from the platform queue, at most once a millisecond.
+void GatherKeyEvents() {
+    double now = platform::MonotonicMs();
+    if (now - Input->lastKeyPumpMs < kKeyPumpIntervalMs) return;
+    Input->lastKeyPumpMs = now;
+    platform::PumpEvents();
+    platform::Event event;
+    while (platform::PollKeyEvent(&event)) InputHandleEvent(event);
+}
+
+// Updates one key's latch for a poll; true while it still reads as down.
+bool LatchReadsDown(KeyLatch& latch, double now) {
+    if (!latch.pending) return false;
+    double grid = Renderer ? Renderer->nextFrameTime : 0;
+    if (!latch.shown) {
+        latch.shown = true;
+        latch.shownFrame = FrameNow;
+        latch.shownGrid = grid;
+        latch.shownAt = now;
+        return true;
+    }
+    bool frameMovedOn = FrameNow != latch.shownFrame && grid != latch.shownGrid;
+    if (frameMovedOn || now - latch.shownAt >= LatchHoldMs()) latch.pending = false;
+    return latch.pending;
+}
+
+bool ShiftDown() { return KeyDown(42) || KeyDown(54); }
+
+// Lower-case letters of the code page become upper case.
+int UpperCase(int c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    return c;
+}
+
+// The first character the keys down produce, scanning codes upwards.
+int CharacterOfKeysDown() {
+    PollKeyboard();
+    int found = 0;
+    for (int code = 0; code < 255 && !found; ++code)
+        if (KeyDown(code)) found = ScanToChar(code);
+    if (found && ShiftDown() && found >= 'a' && found <= 'z') found -= 32;
+    return found;
+}
+
+// The edge trigger shared by KeyChar and KeyCharDown: only a character other than the last.
+int NextCharacter() {
+    if (!Input) return 0;
+    int c = CharacterOfKeysDown();
+    if (c == Input->lastChar) return 0;
+    Input->lastChar = static_cast<unsigned char>(c);
+    return c;
+}
+
+void HandleKeyDown(int code) {
+    Input->textKey = code ? code : -1;
+    if (!code) return;
+    Input->liveDown[code] = true;
+    Input->latches[code] = KeyLatch{};
+    Input->latches[code].pending = true;
+    Input->keyTextKnown[code] = true;
+    Input->keyText[code] = 0;
+}
+
+void HandleMouseButton(int button, bool down) {
+    if (button < 1 || button > 3) return;
+    int bit = 1 << (button - 1);
+    if (down) {
+        Input->mouseButtons |= bit;
+        Input->mouseButtonsPressed |= bit;
+    } else {
+        Input->mouseButtons &= ~bit;
+    }
+}
+
+// Keeps accumulated motion within a range where sums cannot overflow.
+int AddLimited(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp(sum, -1000000000LL, 1000000000LL));
+}
+
+}  // namespace
+
+// Sets up keyboard, mouse and joysticks; failures are logged and leave a working fallback.
+unsigned InitInput(bool hidePointer) {
+    if (!Input) Input = new InputState();
+    unsigned status = kStatusOk;
+    Input->devicesReady = platform::JoysticksStart();
+    if (!Input->devicesReady) {
+        AppendErrorLogLine("No DX_Input");
+        status = kStatusNoDevices;
+    }
+    int x = 0, y = 0;
+    if (platform::MouseClientPosition(&x, &y)) {
+        Input->mouseX = x;
+        Input->mouseY = y;
+    }
+    platform::StartTextEvents();
+    Input->pointerVisible = false;
+    if (hidePointer) {
+        platform::MouseShowCursor(false);
+        Input->mouseCaptured = platform::MouseSetCaptured(true);
+        if (!Input->mouseCaptured) {
+            AppendErrorLogLine("No DX_Mouse");
+            status = kStatusNoMouse;
+        }
+    } else {
+        ShowPointer(1);
+    }
+    Input->joystickCount = Input->devicesReady ? platform::JoysticksOpen(kMaxJoysticks) : 0;
+    return status;
+}
+
+// Samples the keys: down now, or a tap that the polls have not yet moved past.
 void PollKeyboard() {
     if (!Input) return;
+    GatherKeyEvents();
+    double now = platform::MonotonicMs();
     for (int code = 0; code < 256; ++code) {
-        bool down = Input->liveDown[code] || Input->pressedSincePoll[code];
-        Input->keyStates[code] = down ? 0x80 : 0;
-        Input->pressedSincePoll[code] = false;
+        bool latched = LatchReadsDown(Input->latches[code], now);
+        Input->keyStates[code] = Input->liveDown[code] || latched ? 0x80 : 0;
     }
 }
 
@@ -32,58 +167,69 @@ bool KeyDown(int code) {
     return Input && code >= 0 && code < 256 && (Input->keyStates[code] & 0x80) != 0;
 }
 
-// The character a key gives in the active layout, with Shift applied to letters.
+// 1 while the key is down; the code is taken as a 16-bit number and its low byte used.
+double KeyState(double code) {
+    PollKeyboard();
+    double t = std::trunc(code);
+    long long wide = std::isfinite(t) && std::fabs(t) < 9.2e18 ? static_cast<long long>(t) : 0;
+    return KeyDown(static_cast<int>(static_cast<unsigned short>(wide) & 0xFF)) ? 1 : 0;
+}
+
+// The character a key gives: Enter 10, Backspace 8, other control characters and modifier
+// keys 0; otherwise what the key typed at its last press in the active layout (Shift
+// included), or for a key not pressed yet its character in the layout.
 int ScanToChar(int code) {
-    int c = platform::KeyCharacter(code);
-    if (c >= 'a' && c <= 'z' && (KeyDown(42) || KeyDown(54))) c -= 32;
-    return c;
+    if (code == 28 || code == 156) return 10;
+    if (code == 14) return 8;
+    switch (code) {
+        case 29: case 42: case 54: case 56: case 58: case 69: case 221: return 0;
+        default: break;
+    }
+    if (!Input || code < 0 || code > 255) return 0;
+    int c = Input->keyTextKnown[code] ? Input->keyText[code] : platform::KeyCharacter(code);
+    if (!Input->keyTextKnown[code] && ShiftDown()) c = UpperCase(c);
+    return c < 32 && c != 8 && c != 10 ? 0 : c;
 }
 
 // Whether the keys down produce a character other than the last one produced.
-bool KeyCharDown() {
-    if (!Input) return false;
-    PollKeyboard();
-    int found = 0;
-    for (int code = 0; code < 255 && !found; ++code)
-        if (KeyDown(code)) found = ScanToChar(code);
-    if (found == Input->lastChar) return false;
-    Input->lastChar = static_cast<unsigned char>(found);
-    return found != 0;
+bool KeyCharDown() { return NextCharacter() != 0; }
+
+// The newly typed character, 0 when none (a held key gives its character once).
+double KeyChar() { return NextCharacter(); }
+
+// The newly typed character as a one-character text; empty when none.
+ValueString KeyCharText() {
+    char text[2] = {static_cast<char>(NextCharacter()), 0};
+    return ValueString(text);
 }
 
-// Whether a mouse button is down, or was pressed since the last call (a quick click counts).
-bool AnyMouseButton() {
-    if (!Input) return false;
-    bool any = (Input->mouseButtons | Input->mouseButtonsPressed) != 0;
-    Input->mouseButtonsPressed = 0;
-    return any;
-}
-
-// Releases the input state.
+// Gives the mouse back and closes the devices.
 void ReleaseInput() {
+    if (!Input) return;
+    ShowPointer(1);
+    platform::JoysticksClose();
     delete Input;
     Input = nullptr;
 }
 
-// Feeds one key or mouse-button event into the state.
+// Feeds one key, text or mouse event into the state.
 void InputHandleEvent(const platform::Event& event) {
     if (!Input) return;
     int code = event.scanCode & 0xFF;
     switch (event.type) {
-        case platform::EventType::KeyDown:
-            Input->liveDown[code] = true;
-            Input->pressedSincePoll[code] = true;
-            break;
+        case platform::EventType::KeyDown: HandleKeyDown(code); break;
         case platform::EventType::KeyUp: Input->liveDown[code] = false; break;
-        case platform::EventType::MouseDown:
-            if (event.button >= 1 && event.button <= 3) {
-                Input->mouseButtons |= 1 << (event.button - 1);
-                Input->mouseButtonsPressed |= 1 << (event.button - 1);
-            }
+        case platform::EventType::TextInput:
+            if (Input->textKey >= 0) Input->keyText[Input->textKey] = static_cast<unsigned char>(event.character);
+            Input->textKey = -1;
             break;
-        case platform::EventType::MouseUp:
-            if (event.button >= 1 && event.button <= 3) Input->mouseButtons &= ~(1 << (event.button - 1));
+        case platform::EventType::MouseDown: HandleMouseButton(event.button, true); break;
+        case platform::EventType::MouseUp: HandleMouseButton(event.button, false); break;
+        case platform::EventType::MouseMove:
+            Input->motionDx = AddLimited(Input->motionDx, event.dx);
+            Input->motionDy = AddLimited(Input->motionDy, event.dy);
             break;
+        case platform::EventType::MouseWheel: Input->wheelSteps = AddLimited(Input->wheelSteps, event.dy); break;
         default: break;
     }
 }

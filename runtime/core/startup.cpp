@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/frame.h"
+#include "core/input.h"
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
@@ -112,6 +113,7 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     Paused = 0;
     ResetFrameClock();
     if (showMode == kShowModeHidden) Renderer->HideGLWindow();
+    ShowPointer(HidePointerAtStart == 0 ? 1 : 0);
     std::puts("Init OK");
     std::fflush(stdout);
     return 0;

@@ -31,7 +31,7 @@ void DesktopSize(int* width, int* height);
 
 enum class EventType {
     None, CloseRequest, FocusGained, FocusLost, Shown, Hidden,
-    KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, MouseWheel
+    KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, MouseWheel, TextInput
 };
 
 struct Event {
@@ -40,6 +40,7 @@ struct Event {
     int x = 0, y = 0;     // mouse: position in the client area
     int dx = 0, dy = 0;   // mouse: relative motion; wheel: steps (dy > 0 away from the user)
     int button = 0;       // mouse: 1 left, 2 right, 3 middle, 4 and 5 extra
+    int character = 0;    // text input: the Windows-1252 byte typed; 0 when the code page has none
 };
 
 bool PollEvent(Event* event);         // takes the next pending event; false when none

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/keyboard.h"
 #include "platform/sdl/sdl_c.h"
 
 namespace kestrel::platform {
@@ -53,8 +54,13 @@ bool Translate(const SDL_Event& e, Event* out) {
         case SDL_KEYUP:
             if (e.key.repeat) return false;
             out->type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            // Keys without a number still come through (as 0): typed text follows its key.
             out->scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
-            return out->scanCode != 0;
+            return true;
+        case SDL_TEXTINPUT:
+            out->type = EventType::TextInput;
+            out->character = Cp1252FromUtf8(e.text.text);
+            return true;
         case SDL_MOUSEMOTION:
             out->type = EventType::MouseMove;
             out->x = e.motion.x;
@@ -233,6 +239,15 @@ bool PollEvent(Event* event) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e))
+        if (Translate(e, event)) return true;
+    return false;
+}
+
+// Takes the next pending key or text event only; window and mouse events stay queued.
+bool PollKeyEvent(Event* event) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1)
         if (Translate(e, event)) return true;
     return false;
 }
