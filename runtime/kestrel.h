@@ -18,6 +18,8 @@
 #include "gfx2d/render_state.h"   // viewport, alpha mode, backgrounds, screen surfaces
 #include "gfx2d/drawing.h"        // sprite and primitive drawing
 #include "gfx2d/image_saving.h"   // saving the screen or a sprite as a picture file
+#include "gfx2d/fonts.h"          // bitmap fonts and text output
+#include "gfx2d/collision.h"      // pixel-exact sprite collision
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files
