@@ -14,6 +14,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "gfx2d/fonts.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
@@ -109,6 +110,12 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     ResetRenderState(0, 0, 0, 0);
     double screenWidth = 0, screenHeight = 0;
     GetScreenSize(screenWidth, screenHeight);
+    // The built-in font first, so that text works even when the sheet is missing.
+    LoadFont(ValueString(), 0);
+    LoadFont("smalfont.bmp", 0);
+    double glyphWidth = 0, glyphHeight = 0;
+    GetFontSize(glyphWidth, glyphHeight);
+    PrintText("Loading...", (screenWidth - 10 * glyphWidth) * 0.5, (screenHeight - glyphHeight) * 0.5);
     PresentFrame();
     Paused = 0;
     ResetFrameClock();
