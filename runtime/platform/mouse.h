@@ -7,9 +7,7 @@ namespace kestrel::platform {
 bool MouseSetCaptured(bool on);          // relative mode on or off; false when it cannot be had
 void MouseShowCursor(bool shown);        // the arrow cursor over the window, or no cursor
 bool MouseClientPosition(int* x, int* y);  // the cursor relative to the client area; false without a window
-bool MouseScreenPosition(int* x, int* y);  // the cursor on the screen; false without video
 void MouseWarpClient(int x, int y);      // moves the cursor to a client position
-void MouseWarpScreen(int x, int y);      // moves the cursor to a screen position
 bool WindowHasInputFocus();              // the runtime's window receives keys and mouse
 
 }  // namespace kestrel::platform

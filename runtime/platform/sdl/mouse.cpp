@@ -15,18 +15,18 @@ void MouseShowCursor(bool shown) {
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool MouseScreenPosition(int* x, int* y) {
-    *x = *y = 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    SDL_GetGlobalMouseState(x, y);
-    return true;
-}
-
+// SDL's own position is fresh while the pointer is over the window; elsewhere only the
+// global position (which SDL may have cached) tells where it is.
 bool MouseClientPosition(int* x, int* y) {
     *x = *y = 0;
     SDL_Window* window = SdlWindow();
-    if (!window || !MouseScreenPosition(x, y)) return false;
+    if (!window) return false;
+    if (SDL_GetMouseFocus() == window) {
+        SDL_GetMouseState(x, y);
+        return true;
+    }
     int left = 0, top = 0;
+    SDL_GetGlobalMouseState(x, y);
     SDL_GetWindowPosition(window, &left, &top);
     *x -= left;
     *y -= top;
@@ -35,10 +35,6 @@ bool MouseClientPosition(int* x, int* y) {
 
 void MouseWarpClient(int x, int y) {
     if (SDL_Window* window = SdlWindow()) SDL_WarpMouseInWindow(window, x, y);
-}
-
-void MouseWarpScreen(int x, int y) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
 
 bool WindowHasInputFocus() {

@@ -8,12 +8,23 @@
 //   waitkey       WaitKey, then print "key done"
 //   waitmouse     WaitMouse, then print "mouse done"
 //   run FILE      EndAndRun of a command line that creates FILE
+//   keys          every frame: "down C" / "up C" when KeyState of a code changes, and
+//                 "ks257 V" when KeyState(257) changes
+//   chars         every frame: "char C" for each non-zero KeyChar
+//   mouse         every frame: "mouse X Y B1 B2" when MouseState changes, "move DX DY" and
+//                 "wheel W" when non-zero, "mismatch" when two readings of a frame differ
+//   showpointer   ShowPointer(1)
+//   setmouse X Y  SetMousePosition(X, Y)
+//   scanchar C    print "scanchar C V" with V = ScanToChar(C)
+//   inputtext X Y InputText at (X, Y) on a text "ab", then print "text [T]"
+//   inputnumber   InputNumber at (10.7, 20), then print "number N"
 // After start-up it prints "timer T", "size W H" and "cwd D", one per line.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "core/input_c.h"
 #include "kestrel.h"
 #include "platform/system.h"
 
@@ -28,6 +39,54 @@ const ProjectSettings GameSettings = {
 #endif
     "velmora.2",
 };
+
+namespace {
+
+bool echoKeys = false, echoChars = false, echoMouse = false;
+double keyWas[258] = {};
+double mouseWas[4] = {-1, -1, -1, -1};
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void EchoKeys() {
+    for (int code = 0; code < 256; ++code) {
+        double down = KeyState(code);
+        if (down != keyWas[code]) Say((down ? "down " : "up ") + std::to_string(code));
+        keyWas[code] = down;
+    }
+    double alias = KeyState(257);
+    if (alias != keyWas[257]) Say("ks257 " + std::to_string(static_cast<int>(alias)));
+    keyWas[257] = alias;
+}
+
+void EchoMouse() {
+    double m[4];
+    MouseState(m[0], m[1], m[2], m[3]);
+    double dx = MouseAxis(0), dy = MouseAxis(1), wheel = MouseAxis(2);
+    double again[4];
+    MouseState(again[0], again[1], again[2], again[3]);
+    if (MouseAxis(0) != dx || MouseAxis(1) != dy || MouseAxis(2) != wheel) Say("mismatch");
+    if (m[0] != mouseWas[0] || m[1] != mouseWas[1] || m[2] != mouseWas[2] || m[3] != mouseWas[3]) {
+        char line[128];
+        std::snprintf(line, sizeof line, "mouse %g %g %g %g", m[0], m[1], m[2], m[3]);
+        Say(line);
+        for (int i = 0; i < 4; ++i) mouseWas[i] = m[i];
+    }
+    if (dx || dy) Say("move " + std::to_string(static_cast<int>(dx)) + " " + std::to_string(static_cast<int>(dy)));
+    if (wheel) Say("wheel " + std::to_string(static_cast<int>(wheel)));
+}
+
+void EchoFrame() {
+    if (echoKeys) EchoKeys();
+    if (echoChars)
+        for (double c = KeyChar(); c; c = 0) Say("char " + std::to_string(static_cast<int>(c)));
+    if (echoMouse) EchoMouse();
+}
+
+}  // namespace
 
 void GameMain() {
     std::printf("timer %.3f\n", GetTimerMs());
@@ -49,6 +108,34 @@ void GameMain() {
             std::printf("%s done\n", word == "waitkey" ? "key" : "mouse");
             std::fflush(stdout);
         }
+        if (word == "keys") echoKeys = true;
+        if (word == "chars") echoChars = true;
+        if (word == "mouse") echoMouse = true;
+        if (word == "showpointer") ShowPointer(1);
+        if (word == "setmouse") {
+            double x = 0, y = 0;
+            args >> x >> y;
+            SetMousePosition(x, y);
+        }
+        if (word == "scanchar") {
+            int code = 0;
+            args >> code;
+            Say("scanchar " + std::to_string(code) + " " + std::to_string(ScanToChar(code)));
+        }
+        if (word == "inputtext") {
+            double x = 0, y = 0;
+            args >> x >> y;
+            ValueString text("ab");
+            Say("typing");
+            InputText(text, x, y);
+            Say(std::string("text [") + text.CStr() + "]");
+        }
+        if (word == "inputnumber") {
+            double number = -1;
+            Say("typing");
+            InputNumber(number, 10.7, 20);
+            Say("number " + std::string(NumberToText(number).CStr()));
+        }
         if (word == "run") {
             std::string file;
             args >> file;
@@ -68,6 +155,7 @@ void GameMain() {
     }
     for (long k = 0; frames < 0 || k < frames; ++k) {
         PresentFrame();
+        EchoFrame();
         if (k % 10 == 0) {
             std::printf("frame %ld\n", k);
             std::fflush(stdout);
