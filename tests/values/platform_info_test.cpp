@@ -91,8 +91,10 @@ TEST(PlatformInfo, TimeKeyReadsTheWallClock) {
     test::TempDir dir;
     for (const auto& c : cases) {
         test::ChildProcess child({faketime, "-f", c.clock, PRINT_PLATFORM_INFO_PATH, "TIME"},
-                                 {"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1"}, dir.File("out"));
-        ASSERT_EQ(child.WaitExit(20), 0);
+                                 {"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"},  // faketime preloads
+                                 dir.File("out"));
+        ASSERT_EQ(child.WaitExit(20), 0) << child.Output();
         EXPECT_EQ(child.Output(), c.text);
     }
 }
