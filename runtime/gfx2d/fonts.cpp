@@ -128,7 +128,7 @@ void DrawText(int font, const char* text, uint32_t length, float x, float y, flo
     CellMapping mapping = MappingForSlot(Sprites().slots[slot]);
     x = std::ceil(x);
     y = std::ceil(y);
-    glColor4f(1, 1, 1, Render2D().globalAlpha);
+    // The current colour is left alone: the alpha mode and every render-state reset set it.
     auto bytes = reinterpret_cast<const unsigned char*>(text);
     for (uint32_t done = 0; done < length;) {
         uint32_t count = std::min(length - done, kGlyphsPerDraw);

@@ -302,6 +302,16 @@ TEST_F(TextDrawing, TextFollowsTheGlobalAlpha) {
     }
 }
 
+TEST_F(TextDrawing, TextUsesTheCurrentColourAsStartUpLeavesIt) {
+    // Start-up prints before any alpha mode is set: the global alpha is still 0 then, while
+    // the render-state reset has made the colour opaque white.
+    LoadFont("", 0);
+    Render2D().globalAlpha = 0;
+    ResetRenderState(0, 0, 0, 0);
+    PrintText("H", 0, 0);
+    EXPECT_EQ(At(Screen(), 1, 1), 0xFFFFFFu);
+}
+
 TEST_F(TextDrawing, VeryLongTextsKeepAdvancingAcrossDraws) {
     LoadFont("", 0);
     // Byte 65536 is drawn by a later array draw than the bytes before it; it must still sit
