@@ -1,9 +1,5 @@
-// velmora's entry settings and main routine.
-#include <GL/gl.h>
-
-#include <cmath>
-
-#include "kestrel.h"
+// velmora, the desktop clock and calendar: its build settings and its main routine.
+#include "game_state.h"
 
 namespace kestrel {
 
@@ -18,12 +14,27 @@ const ProjectSettings GameSettings = {
     "velmora.2",  // title
 };
 
-// A slow colour wave until the clock and calendar arrive.
+// Loads the fonts and the background, then runs one frame per pass for ever.
 void GameMain() {
+    using namespace velmora;
+    LoadFont("font.1.bmp", 1);
+    GetFontSize(font1Width, font1Height);
+    SetFont(1);
+    LoadFont("font.3.bmp", 3);
+    GetFontSize(font3Width, font3Height);
+    SetFont(3);
+    GetScreenSize(surfaceWidth, surfaceHeight);
+    ShowPointer(1);
+    LoadSprite("iso.2.bmp", 5);
     for (;;) {
-        double t = GetTimerMs() / 1000.0;
-        glClearColor(0.1f, 0.15f + 0.1f * static_cast<float>(std::sin(t)), 0.3f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        DrawSpriteStretched(5, 0, 0, surfaceWidth, surfaceHeight);
+        UpdateClockTime();
+        if (calendarLaidOut == 1) DrawSidePanel();
+        DrawClockFace();
+        UpdateHandAngles();
+        DrawClockHands();
+        DrawCalendar();
+        DrawHelpLegend();
         PresentFrame();
     }
 }
