@@ -17,6 +17,7 @@
 #include "gfx2d/fonts.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
+#include "gfx2d/shoebox_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -103,7 +104,10 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     else
         Renderer->LeaveFullscreen();
     CurrentFont = 0;
-    platform::SetCurrentDirectory(ProgramFolder(platform::ExecutablePath()));
+    std::string folder = ProgramFolder(platform::ExecutablePath());
+    platform::SetCurrentDirectory(folder);
+    SetShoeboxPath(DataShoebox, folder.c_str());
+    SetShoeboxPath(ImageShoebox, folder.c_str());
     ClearScreen();
     ResetFrameClock();
     Renderer->SwapAndPace();
