@@ -16,10 +16,12 @@
 namespace kestrel {
 namespace {
 
-// The slot a sprite number names, or null outside the table or without a context.
+// The slot a sprite number names, or null outside the table, without a context, or when the
+// slot holds no picture: an empty slot draws nothing, so what lies beneath stays visible.
 const SpriteSlot* DrawableSlot(double number, int& slot) {
     if (!HaveGlContext() || !SlotFromNumber(number, slot)) return nullptr;
-    return &Sprites().slots[slot];
+    const SpriteSlot* s = &Sprites().slots[slot];
+    return s->texture != 0 ? s : nullptr;
 }
 
 // Texture coordinate of a picture edge: size / texture size; 0 for an empty slot.

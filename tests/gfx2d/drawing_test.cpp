@@ -198,6 +198,8 @@ TEST_F(Drawing, BadNumbersDrawNothingAndDoNotFail) {
     DrawSprite(-5, 0, 0);
     DrawSpriteRotoZoomed(1e300, 0, 0, 1e300, 1e300);
     DrawSprite(12345, 0, 0);  // an empty slot
+    DrawSpriteStretched(12345, 0, 0, 10, 10);
+    DrawSpriteRotoZoomed(12345, 0, 0, 30, 4);
     DrawAnimFrame(1, -7, 0, 0);
     BeginPolygon(1e20);
     EndPolygon();

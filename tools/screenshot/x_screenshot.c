@@ -1,4 +1,5 @@
-/* Saves the root window of the X display as an RGB PNG. Usage: x_screenshot OUT.png */
+/* Saves the X screen, or one window of it, as an RGB PNG.
+ * Usage: x_screenshot OUT.png [WINDOW-ID] */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -37,8 +38,8 @@ static int save_png(const char* path, XImage* image, int width, int height) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s OUT.png [WINDOW-ID]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -46,10 +47,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "x_screenshot: cannot open the display\n");
         return 1;
     }
-    Window root = DefaultRootWindow(display);
+    Window window = argc == 3 ? (Window)strtoul(argv[2], NULL, 0) : DefaultRootWindow(display);
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XImage* image = NULL;
+    if (XGetWindowAttributes(display, window, &attributes))
+        image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     int ok = image && save_png(argv[1], image, attributes.width, attributes.height);
     if (image) XDestroyImage(image);
     XCloseDisplay(display);
