@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test sanitize bench docs clean
 
 all: build
 
@@ -43,6 +43,14 @@ sanitize: deps
 # Every benchmark in bench/, each printing its ratios.
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && SDL_AUDIODRIVER=dummy $(XVFB) "$$b"; done
+
+# docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display.
+docs: build
+	@mkdir -p docs
+	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC xvfb-run -a -s "-screen 0 640x480x24" sh -c \
+	  'faketime -f "2026-12-06 20:53:05" ./$(BUILD)/app/velmora >/dev/null 2>&1 & pid=$$!; sleep 8; \
+	   ./$(BUILD)/tools/screenshot/x_screenshot docs/velmora.png; kill $$pid; wait $$pid 2>/dev/null; true'
+	@echo "Saved docs/velmora.png"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
