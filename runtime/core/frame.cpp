@@ -178,19 +178,17 @@ void SetEscapeEnabled(double flag) { EscapeEnabled = flag != 0; }
 
 namespace {
 
-// One step of a wait: events and keys serviced for up to 75 ms, back early on any activity.
+// One step of a wait: events and keys serviced for up to 75 ms, back early on any key, mouse
+// or joystick activity.
 void WaitStep() {
-    int buttons = Input ? Input->mouseButtons : 0;
-    int pressed = Input ? Input->mouseButtonsPressed : 0;
+    InputActivityMark mark = MarkInputActivity();
     for (int pass = 0; pass < 15; ++pass) {
         PumpIfRenderer();
         PollKeyboard();
         if (Input) Input->newFrame = true;
         CheckEndKeys(true);
-        if (!Input) return;
-        for (int code = 0; code < 256; ++code)
-            if (KeyDown(code)) return;
-        if (Input->mouseButtons != buttons || Input->mouseButtonsPressed != pressed) return;
+        // A click still waiting to be read counts, and is left for the caller to read.
+        if (!Input || Input->mouseButtonsPressed != 0 || InputActivitySince(mark)) return;
         platform::SleepFor(5);
     }
 }
