@@ -54,18 +54,23 @@ void BindForSprite(int slot) {
 
 }  // namespace
 
+// Switching texture units makes Mesa flush the vertices so far, so unit 1 is switched off only
+// when it is not known to be off already; every pixel stays the same.
 void BindSlot(int slot, int secondSlot, bool mipmap) {
-    Render2D().currentSlot = slot;
-    if (GlExt.glActiveTextureARB) {
+    RenderState& state = Render2D();
+    state.currentSlot = slot;
+    bool second = secondSlot >= 0 && secondSlot < kSlotCount;
+    if (GlExt.glActiveTextureARB && (second || !state.secondUnitOff)) {
         GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
-        if (secondSlot >= 0 && secondSlot < kSlotCount) {
-            const SpriteSlot& second = Sprites().slots[secondSlot];
-            glBindTexture(GL_TEXTURE_2D, mipmap ? second.mipmapTexture : second.texture);
+        if (second) {
+            const SpriteSlot& s2 = Sprites().slots[secondSlot];
+            glBindTexture(GL_TEXTURE_2D, mipmap ? s2.mipmapTexture : s2.texture);
             glEnable(GL_TEXTURE_2D);
         } else {
             glDisable(GL_TEXTURE_2D);
         }
         GlExt.glActiveTextureARB(GL_TEXTURE0_ARB);
+        state.secondUnitOff = !second;
     }
     if (slot < 0 || slot >= kSlotCount) {
         glDisable(GL_TEXTURE_2D);

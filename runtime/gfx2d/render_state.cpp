@@ -64,6 +64,7 @@ int TruncateToInt(double value) {
 void ResetRenderState(int x, int y, int width, int height) {
     if (!HaveGlContext()) return;
     RenderState& state = Render2D();
+    state.secondUnitOff = false;
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
     if (width <= 0 || height <= 0) {

@@ -37,6 +37,7 @@ struct RenderState {
     float globalAlpha = 0;
     bool smoothing = true;
     int currentSlot = -1;      // slot bound by the last drawing command; -1 = texturing off
+    bool secondUnitOff = false;  // texture unit 1 is known to be off (unknown after a reset)
     BackgroundSurface backgroundSurfaces[kBackgroundSurfaces];
     RenderTarget renderTargets[kRenderTargets];
     int currentTarget = -1;    // -1 = the screen
