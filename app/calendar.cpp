@@ -152,20 +152,9 @@ void DrawCell(int i, int n) {
         double top = PackColour(cellFillRed.At(i) * fillFactor, cellFillGreen.At(i) * fillFactor,
                                 cellFillBlue.At(i) * fillFactor);
         double bottom = PackColour(cellFillRed.At(i), cellFillGreen.At(i), cellFillBlue.At(i));
-        BeginPolygon(0);
-        AddPolygonVertex(l, t, 0, 0, top);
-        AddPolygonVertex(l, b, 0, 0, bottom);
-        AddPolygonVertex(r, b, 0, 0, bottom);
-        AddPolygonVertex(r, t, 0, 0, top);
-        EndPolygon();
+        FillGradientBox(l, t, r, b, top, bottom);
     }
-    if (cellFramed.At(i) == 1) {
-        double colour = PackColour(border, border, border);
-        DrawLine(l, t, l, b, colour);
-        DrawLine(r, t, r, b, colour);
-        DrawLine(l, t, r, t, colour);
-        DrawLine(l, b, r, b, colour);
-    }
+    if (cellFramed.At(i) == 1) FrameBox(l, t, r, b, PackColour(border, border, border));
     SetAlphaMode(0);
     SetAlphaMode(cellAlpha.At(i) - 0.01 - cellDim.At(i));
     SetFont(cellFont.At(i));

@@ -83,6 +83,12 @@ double DrawClockHands();
 double DrawCalendar();
 double DrawHelpLegend();
 
+// An untextured box, its top edge coloured `top` and its bottom edge `bottom` (packed colours).
+void FillGradientBox(double left, double top, double right, double bottom, double topColour,
+                     double bottomColour);
+// The four one-pixel edges of a box in a packed colour.
+void FrameBox(double left, double top, double right, double bottom, double colour);
+
 // Packs a colour as red + 256 * green + 65536 * blue, each component truncated.
 inline double PackColour(double red, double green, double blue) {
     return std::trunc(red) + 256 * std::trunc(green) + 65536 * std::trunc(blue);

@@ -60,17 +60,8 @@ void DrawPanelBox() {
     double top = PackColour(panelFillRed.At(0) * panelShade, panelFillGreen.At(0) * panelShade,
                             panelFillBlue.At(0) * panelShade);
     double bottom = PackColour(panelFillRed.At(0), panelFillGreen.At(0), panelFillBlue.At(0));
-    BeginPolygon(0);
-    AddPolygonVertex(l, t, 0, 0, top);
-    AddPolygonVertex(l, b, 0, 0, bottom);
-    AddPolygonVertex(r, b, 0, 0, bottom);
-    AddPolygonVertex(r, t, 0, 0, top);
-    EndPolygon();
-    double line = PackColour(panelLineRed.At(0), panelLineGreen.At(0), panelLineBlue.At(0));
-    DrawLine(l, t, l, b, line);
-    DrawLine(r, t, r, b, line);
-    DrawLine(l, t, r, t, line);
-    DrawLine(l, b, r, b, line);
+    FillGradientBox(l, t, r, b, top, bottom);
+    FrameBox(l, t, r, b, PackColour(panelLineRed.At(0), panelLineGreen.At(0), panelLineBlue.At(0)));
 }
 
 }  // namespace
