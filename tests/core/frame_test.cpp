@@ -55,19 +55,11 @@ class RendererWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        const char* old = getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        setenv("TMPDIR", dir.path().c_str(), 1);
     }
-    void TearDown() override {
-        delete renderer;
-        if (oldTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", oldTmp.c_str(), 1);
-    }
+    void TearDown() override { delete renderer; }
     std::string Log() const { return test::ReadFile(dir.File("ErrorLog.txt")); }
 
-    test::TempDir dir;
-    std::string oldTmp;
+    test::TempTmpdir dir;
     OpenGLDurudozi* renderer = new OpenGLDurudozi();
 };
 

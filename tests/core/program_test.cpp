@@ -37,6 +37,13 @@ protected:
     std::string Log() const { return ReadFile(dir.File("ErrorLog.txt")); }
     std::string Title() const { return RunCommand("xdotool getwindowname " + window); }
     void Focus(const std::string& id) { RunCommand("xdotool windowfocus --sync " + id); }
+    // Gives the window the focus, then hands it to the root window.
+    void LoseFocus() {
+        Focus(window);
+        SleepSeconds(0.3);
+        Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
+        SleepSeconds(0.4);
+    }
     void Keys(const std::string& keys) {
         Focus(window);
         RunCommand("xdotool keydown " + keys + " && sleep 0.15 && xdotool keyup " + keys);
@@ -101,10 +108,7 @@ TEST_F(TestGame, WithEscapeDisabledOnlyLeftAltF4Ends) {
 
 TEST_F(TestGame, FocusLossPausesTheFrameLoopAndMarksTheTitle) {
     Start("loop");
-    Focus(window);
-    SleepSeconds(0.3);
-    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
-    SleepSeconds(0.4);
+    LoseFocus();
     EXPECT_EQ(Title(), "velmora.2 <pause>");
     long paused = LastFrame();
     SleepSeconds(0.6);
@@ -118,10 +122,7 @@ TEST_F(TestGame, FocusLossPausesTheFrameLoopAndMarksTheTitle) {
 
 TEST_F(TestGame, FocusLossWithoutAutoPauseKeepsRunning) {
     Start("noautopause loop");
-    Focus(window);
-    SleepSeconds(0.3);
-    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
-    SleepSeconds(0.4);
+    LoseFocus();
     EXPECT_EQ(Title(), "velmora.2");
     long before = LastFrame();
     SleepSeconds(0.5);
@@ -154,10 +155,7 @@ TEST_F(TestGame, EndAndRunStartsTheCommandAndExitsWithZero) {
 
 TEST_F(TestGame, DebugBuildNeitherPausesNorRenamesOnFocusLoss) {
     Start("loop", true);
-    Focus(window);
-    SleepSeconds(0.3);
-    Focus(RunCommand("xdotool search --maxdepth 0 --name '' | head -n 1"));
-    SleepSeconds(0.4);
+    LoseFocus();
     EXPECT_EQ(Title(), "velmora.2");
     long before = LastFrame();
     SleepSeconds(0.5);

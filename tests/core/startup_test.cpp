@@ -33,15 +33,6 @@ TEST(ProgramFolder, CutsAtTheLastSeparatorOfEitherKind) {
 
 class ErrorLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        setenv("TMPDIR", dir.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", oldTmp.c_str(), 1);
-    }
     // Holds the log locked, as another writer would, for the given time.
     std::thread HoldLock(double ms) {
         return std::thread([this, ms] {
@@ -52,8 +43,7 @@ protected:
             close(fd);
         });
     }
-    test::TempDir dir;
-    std::string oldTmp;
+    test::TempTmpdir dir;
     std::atomic<bool> locked{false};
 };
 

@@ -32,9 +32,6 @@ protected:
 
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        const char* old = std::getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        setenv("TMPDIR", dir.path().c_str(), 1);
         renderer = new OpenGLDurudozi();
         renderer->alphaBits = WantAlphaBits();
         Renderer = renderer;
@@ -52,8 +49,6 @@ protected:
         SetFramebuffersDisabled(false);
         Sprites().spriteColourKey = kDefaultSpriteKey;
         Sprites().fontColourKey = 0;
-        if (oldTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", oldTmp.c_str(), 1);
     }
 
     // Window pixel (top-left based) as 0xRRGGBBAA.
@@ -91,8 +86,7 @@ protected:
         glClearColor(0, 0, 0, 1);
     }
 
-    TempDir dir;
-    std::string oldTmp;
+    TempTmpdir dir;
     OpenGLDurudozi* renderer = nullptr;
 };
 

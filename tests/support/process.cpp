@@ -30,6 +30,18 @@ TempDir::~TempDir() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
+TempTmpdir::TempTmpdir() {
+    const char* old = getenv("TMPDIR");
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    setenv("TMPDIR", path().c_str(), 1);
+}
+
+TempTmpdir::~TempTmpdir() {
+    if (hadOld_) setenv("TMPDIR", old_.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -17,6 +17,17 @@ private:
     std::string path_;
 };
 
+// A fresh folder that TMPDIR names for the object's life (the runtime's temporary directory,
+// where its error log goes); the old TMPDIR comes back afterwards.
+class TempTmpdir : public TempDir {
+public:
+    TempTmpdir();
+    ~TempTmpdir();
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
 std::string ReadFile(const std::string& path);               // whole file; empty when absent
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

@@ -254,20 +254,12 @@ class PlatformInfoGl : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        const char* old = getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        setenv("TMPDIR", dir.path().c_str(), 1);
         renderer = new OpenGLDurudozi();
         ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 60, 0));
     }
-    void TearDown() override {
-        delete renderer;
-        if (oldTmp.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", oldTmp.c_str(), 1);
-    }
+    void TearDown() override { delete renderer; }
 
-    test::TempDir dir;
-    std::string oldTmp;
+    test::TempTmpdir dir;
     OpenGLDurudozi* renderer = nullptr;
 };
 
