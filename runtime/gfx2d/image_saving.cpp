@@ -146,6 +146,27 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int stride, const D
     return WritePngRows(rows.data(), width, height, &out);
 }
 
+namespace {
+
+// Packs BGRA texels into BGR in place, transparent ones in the colour the key shows once
+// drawn, so that the file loads back transparent there whatever colour the texel held.
+void KeyTransparentTexels(std::vector<uint8_t>& texels, size_t count) {
+    DrawnKey key;
+    key.present = ProbeKeyColour(key.red, key.green, key.blue);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* in = &texels[i * 4];
+        uint8_t* out = &texels[i * 3];
+        bool transparent = key.present && in[3] == 0;
+        uint8_t b = transparent ? key.blue : in[0], g = transparent ? key.green : in[1];
+        uint8_t r = transparent ? key.red : in[2];
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+    }
+}
+
+}  // namespace
+
 // The key mode of the original interface is never turned on by a command; it changes nothing.
 bool WriteImageFile(const char* path, const uint8_t* pixels, int width, int height, int stride,
                     bool /*keyMode*/) {
@@ -199,13 +220,14 @@ double SaveSprite(const ValueString& path, double sprite) {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
         if (s.width > textureWidth || s.height > textureHeight) return 0;
         try {
-            texels.resize(size_t(textureWidth) * size_t(textureHeight) * 3);
+            texels.resize(size_t(textureWidth) * size_t(textureHeight) * 4);
         } catch (const std::bad_alloc&) {
             return 0;
         }
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, texels.data());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
     }
+    KeyTransparentTexels(texels, size_t(textureWidth) * size_t(textureHeight));
     return WriteImageFile(path.CStr(), texels.data(), s.width, s.height, textureWidth, false) ? 1 : 0;
 }
 

@@ -58,7 +58,9 @@ void PrepareGrabTexture(SpriteSlot& s, int textureWidth, int textureHeight) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
-// Without alpha bits: the block is read back, key pixels lose their alpha, and it is uploaded.
+// Without alpha bits: the block is read back, key pixels become transparent black, and it is
+// uploaded. Black rather than the key colour, so smoothed drawing blends no key-coloured fringe
+// into the picture's edges.
 bool UploadKeyedBlock(GLuint texture, int x, int bottom, int textureWidth, int textureHeight) {
     std::vector<uint8_t>& block = Render2D().grabBuffer;
     size_t bytes = size_t(textureWidth) * size_t(textureHeight) * 4;
@@ -74,7 +76,8 @@ bool UploadKeyedBlock(GLuint texture, int x, int bottom, int textureWidth, int t
     uint8_t r = 0, g = 0, b = 0;
     if (ProbeKeyColour(r, g, b)) {
         for (size_t i = 0; i < bytes; i += 4)
-            if (block[i] == b && block[i + 1] == g && block[i + 2] == r) block[i + 3] = 0;
+            if (block[i] == b && block[i + 1] == g && block[i + 2] == r)
+                block[i] = block[i + 1] = block[i + 2] = block[i + 3] = 0;
     }
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

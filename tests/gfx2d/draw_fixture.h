@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ protected:
         renderer->alphaBits = WantAlphaBits();
         Renderer = renderer;
         ASSERT_TRUE(renderer->CreateGLWindow(WindowWidth(), WindowHeight(), 0, 60, 0));
+        // The log starts with what the test itself writes (a process's first window reports
+        // the software renderer).
+        std::remove(dir.File("ErrorLog.txt").c_str());
         SetAlphaMode(0);
         ResetRenderState(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -110,6 +110,27 @@ TEST_F(Saving, SavedKeyLoadsBackTransparent) {
     }
 }
 
+TEST_F(Saving, GrabbedKeyPixelsAreTransparentBlackAndStayTransparentThroughSaving) {
+    Fill(0x204060);
+    DrawRect(4, 4, 8, 8, kDefaultSpriteKey);
+    GrabSprite(6, 0, 0, 16, 16);
+    std::vector<uint8_t> texels(32 * 32 * 4);
+    glBindTexture(GL_TEXTURE_2D, Sprites().slots[6].texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    // Texture row 0 is the picture's bottom row: picture (6, 6) is texture row 9.
+    const uint8_t* key = &texels[(9 * 32 + 6) * 4];
+    EXPECT_EQ(key[0] | key[1] | key[2] | key[3], 0) << "no key colour to blend into edges";
+    for (const char* name : {"grabbed.bmp", "grabbed.png"}) {
+        std::string path = dir.File(name);
+        ASSERT_EQ(SaveSprite(ValueString(path.c_str()), 6), 1);
+        ASSERT_EQ(LoadSprite(ValueString(path.c_str()), 7), 1) << name;
+        Fill(0xFFFFFF);
+        DrawSprite(7, 0, 0);
+        EXPECT_EQ(Rgb(6, 6), 0xFFFFFFu) << name;
+        EXPECT_EQ(Rgb(1, 1), 0x204060u) << name;
+    }
+}
+
 TEST_F(Saving, SpriteIsSavedAtItsPictureSize) {
     std::vector<uint32_t> rgba(200);
     for (int i = 0; i < 200; ++i) rgba[size_t(i)] = uint32_t(i) << 24 | uint32_t(255 - i) << 8 | 0xFF;
