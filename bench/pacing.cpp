@@ -1,7 +1,8 @@
 // Frame pacing: 600 frames at 60 per second through the runtime's swap-and-wait, against a
-// pure busy-wait and a sleep-only wait on the same grid, in one run on a real window.
-// Prints the mean frame interval, the 99th percentile of lateness past the grid point and
-// the CPU time of each, and last `pacing: cpu ours/busy = R, p99 ours/busy = Q`.
+// pure busy-wait and a sleep-only wait on the same grid, in one run on a real window. The
+// three take turns in rounds of 50 frames, so a stall of the machine strikes them alike.
+// Prints the mean frame interval, lateness past the grid point (p50, p90, p99, max) and the
+// CPU time of each, and last `pacing: cpu ours/busy = R, p99 ours/busy = Q`.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -19,10 +20,15 @@ using namespace kestrel;
 namespace {
 
 constexpr int kFrames = 600;
+constexpr int kRound = 50;
 constexpr int kRate = 60;
 
-struct Result {
-    double meanInterval = 0, p99Late = 0, cpuMs = 0;
+struct Method {
+    const char* name;
+    std::function<void(double gridPoint)> frame;
+    std::vector<double> late;
+    double intervalSum = 0, cpuMs = 0;
+    double p99 = 0;
 };
 
 void Swap() {
@@ -30,30 +36,34 @@ void Swap() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// Runs one pacing method; `wait` returns when the frame may be shown, given its grid point.
-Result Measure(const char* name, OpenGLDurudozi& renderer,
-               const std::function<void(double gridPoint)>& frame) {
-    std::vector<double> late, returns;
+// One round of frames on a fresh grid.
+void RunRound(OpenGLDurudozi& renderer, Method& m) {
     double period = FramePeriodForRate(kRate);
     renderer.nextFrameTime = platform::MonotonicMs() + period;
-    double cpu0 = platform::ProcessCpuMs();
-    for (int i = 0; i < kFrames; ++i) {
+    double cpu0 = platform::ProcessCpuMs(), first = 0, last = 0;
+    for (int i = 0; i < kRound; ++i) {
         double gridPoint = renderer.nextFrameTime;
-        frame(gridPoint);
+        m.frame(gridPoint);
         double now = platform::MonotonicMs();
-        late.push_back(now - gridPoint);
-        returns.push_back(now);
+        m.late.push_back(now - gridPoint);
+        if (i == 0) first = now;
+        last = now;
         if (renderer.nextFrameTime == gridPoint)
             renderer.nextFrameTime = NextGridPoint(gridPoint, period, now);
     }
-    Result r;
-    r.cpuMs = platform::ProcessCpuMs() - cpu0;
-    r.meanInterval = (returns.back() - returns.front()) / (kFrames - 1);
+    m.cpuMs += platform::ProcessCpuMs() - cpu0;
+    m.intervalSum += (last - first) / (kRound - 1);
+}
+
+void Report(Method& m) {
+    std::vector<double>& late = m.late;
     std::sort(late.begin(), late.end());
-    r.p99Late = late[static_cast<size_t>(kFrames * 0.99)];
-    std::printf("%-6s mean interval %.3f ms, p99 lateness %.3f ms, cpu %.1f ms\n", name,
-                r.meanInterval, r.p99Late, r.cpuMs);
-    return r;
+    size_t n = late.size();
+    m.p99 = late[n * 99 / 100];
+    std::printf("%-6s mean interval %.3f ms, lateness p50 %.3f p90 %.3f p99 %.3f max %.3f ms, "
+                "cpu %.1f ms\n",
+                m.name, m.intervalSum / (kFrames / kRound), late[n / 2], late[n * 9 / 10], m.p99,
+                late.back(), m.cpuMs);
 }
 
 }  // namespace
@@ -64,21 +74,30 @@ int main() {
         std::fprintf(stderr, "pacing: no OpenGL window (run under xvfb-run)\n");
         return 1;
     }
-    Result ours = Measure("ours", renderer, [&](double) { renderer.SwapAndPace(); });
-    Result busy = Measure("busy", renderer, [&](double grid) {
-        Swap();
-        while (platform::MonotonicMs() <= grid) renderer.PumpMessages();
-    });
-    Measure("sleep", renderer, [&](double grid) {
-        Swap();
-        renderer.PumpMessages();
-        platform::SleepFor(grid - platform::MonotonicMs());
-        while (platform::MonotonicMs() <= grid) {
-        }
-    });
+    Method methods[] = {
+        {"ours", [&](double) { renderer.SwapAndPace(); }, {}},
+        {"busy",
+         [&](double grid) {
+             Swap();
+             while (platform::MonotonicMs() <= grid) renderer.PumpMessages();
+         },
+         {}},
+        {"sleep",
+         [&](double grid) {
+             Swap();
+             renderer.PumpMessages();
+             platform::SleepFor(grid - platform::MonotonicMs());
+             while (platform::MonotonicMs() <= grid) {
+             }
+         },
+         {}},
+    };
+    for (int round = 0; round < kFrames / kRound; ++round)
+        for (Method& m : methods) RunRound(renderer, m);
+    for (Method& m : methods) Report(m);
     // Lateness below a microsecond is clock noise: compare from there.
-    double busyLate = std::max(busy.p99Late, 0.001), oursLate = std::max(ours.p99Late, 0.001);
-    std::printf("pacing: cpu ours/busy = %.3f, p99 ours/busy = %.3f\n", ours.cpuMs / busy.cpuMs,
-                oursLate / busyLate);
+    double busyLate = std::max(methods[1].p99, 0.001), oursLate = std::max(methods[0].p99, 0.001);
+    std::printf("pacing: cpu ours/busy = %.3f, p99 ours/busy = %.3f\n",
+                methods[0].cpuMs / methods[1].cpuMs, oursLate / busyLate);
     return 0;
 }
