@@ -177,13 +177,23 @@ void DrawSpriteRotoZoomed(double sprite, double x, double y, double angle, doubl
         DrawSpriteRotoZoomedAt(slot, float(x), float(y), float(angle), float(zoom));
 }
 
-// One frame of an animation sheet at its own size.
-void DrawAnimFrame(double sprite, double frame, double x, double y) {
+namespace {
+
+// Binds the sheet of an animation frame and finds the frame; false when it cannot be drawn.
+bool BindFrame(double sprite, double frame, FrameRect& r) {
     int slot = 0;
     const SpriteSlot* s = DrawableSlot(sprite, slot);
-    FrameRect r;
-    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
+    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return false;
     BindForSprite(slot);
+    return true;
+}
+
+}  // namespace
+
+// One frame of an animation sheet at its own size.
+void DrawAnimFrame(double sprite, double frame, double x, double y) {
+    FrameRect r;
+    if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
     DrawQuad({{fx + r.fw, fy, r.s1, r.t1}, {fx, fy, r.s0, r.t1}, {fx, fy + r.fh, r.s0, r.t0},
               {fx + r.fw, fy + r.fh, r.s1, r.t0}});
@@ -193,11 +203,8 @@ void DrawAnimFrame(double sprite, double frame, double x, double y) {
 // tiles laid side by side leave no gap.
 void DrawAnimFrameStretched(double sprite, double frame, double x, double y, double width,
                             double height) {
-    int slot = 0;
-    const SpriteSlot* s = DrawableSlot(sprite, slot);
     FrameRect r;
-    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
-    BindForSprite(slot);
+    if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
     float right = fx + std::ceil(float(width)) + 0.1f, bottom = fy + std::ceil(float(height)) + 0.1f;
     DrawQuad({{fx, fy, r.s0, r.t1}, {fx, bottom, r.s0, r.t0}, {right, bottom, r.s1, r.t0},
@@ -207,11 +214,8 @@ void DrawAnimFrameStretched(double sprite, double frame, double x, double y, dou
 // One frame turned and scaled about its centre; corners land on whole pixels.
 void DrawAnimFrameRotoZoomed(double sprite, double frame, double x, double y, double angle,
                              double zoom) {
-    int slot = 0;
-    const SpriteSlot* s = DrawableSlot(sprite, slot);
     FrameRect r;
-    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return;
-    BindForSprite(slot);
+    if (!BindFrame(sprite, frame, r)) return;
     float cx = float(x) + float(r.fw / 2), cy = float(y) + float(r.fh / 2);
     float z = float(zoom);
     float hw = r.fw * (z * 0.5f), hh = r.fh * (z * 0.5f);
