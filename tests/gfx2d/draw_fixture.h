@@ -33,6 +33,10 @@ protected:
 
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        // Other test programs open windows meanwhile and take the focus: a frame must not
+        // stand still for that.
+        AutoPause = 0;
+        Paused = 0;
         renderer = new OpenGLDurudozi();
         renderer->alphaBits = WantAlphaBits();
         Renderer = renderer;
@@ -50,6 +54,7 @@ protected:
             delete renderer;
         }
         Renderer = nullptr;
+        AutoPause = 1;
         SetFramebuffersDisabled(false);
         Sprites().spriteColourKey = kDefaultSpriteKey;
         Sprites().fontColourKey = 0;
