@@ -35,7 +35,9 @@ protected:
             std::vector<std::string>{"/usr/bin/faketime", "-f", "2026-12-06 20:53:05",
                                      dir.File("velmora")},
             std::vector<std::string>{"FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC",
-                                     "TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy"},
+                                     "TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy",
+                                     // faketime preloads itself before a sanitizer runtime
+                                     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
             dir.File("output.txt"));
         for (int i = 0; i < 100 && window.empty(); ++i) {
             window = RunCommand("xdotool search --class Kestrel 2>/dev/null | head -n 1");

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -63,9 +64,17 @@ void SleepSeconds(double seconds) {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, const std::string& outputFile)
     : outputFile_(outputFile) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-    for (const std::string& extra : env) envStrings.push_back(extra);
+    // The given variables replace those of the same name in our own environment.
+    std::vector<std::string> envStrings = env;
+    auto overridden = [&env](const char* entry) {
+        for (const std::string& extra : env) {
+            size_t eq = extra.find('=');
+            if (std::strncmp(entry, extra.c_str(), eq + 1) == 0) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!overridden(*e)) envStrings.push_back(*e);
     std::vector<char*> args, envs;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
