@@ -35,10 +35,10 @@ double SpinStretchMs() {
 }
 
 // Sleeps and learns how late the platform's sleeps wake up.
-void MeasuredSleep(double ms, double (*clock)()) {
-    double start = clock();
+void MeasuredSleep(double ms) {
+    double start = platform::MonotonicMs();
     platform::SleepFor(ms);
-    double over = clock() - start - ms;
+    double over = platform::MonotonicMs() - start - ms;
     sleepOvershootMs = std::fmax(over, sleepOvershootMs * 0.98);
 }
 
@@ -79,19 +79,18 @@ bool OpenGLDurudozi::PumpMessages() {
     return true;
 }
 
-// Waits for the grid point: short sleeps while it is far, a spin for the last stretch.
+// Waits for the grid point: short sleeps while it is far, a spin for the last stretch. Events
+// are dispatched at least once, also when the grid point has passed already.
 void OpenGLDurudozi::WaitForGridPoint() {
-    double now = ClockMs();
-    double lastPump = -1e300;
-    while (now <= nextFrameTime) {
+    double lastPump = ClockMs();
+    PumpMessages();
+    for (double now = ClockMs(); now <= nextFrameTime; now = ClockMs()) {
         if (now - lastPump >= kSpinPumpMs) {
             PumpMessages();
             lastPump = now;
         }
-        double left = nextFrameTime - now;
-        double spin = SpinStretchMs();
-        if (left > spin) MeasuredSleep(std::fmin(kSleepStepMs, left - spin), platform::MonotonicMs);
-        now = ClockMs();
+        double left = nextFrameTime - now, spin = SpinStretchMs();
+        if (left > spin) MeasuredSleep(std::fmin(kSleepStepMs, left - spin));
     }
 }
 
@@ -100,7 +99,6 @@ double OpenGLDurudozi::SwapAndPace() {
     platform::WindowSwap();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     double t0 = ClockMs();
-    PumpMessages();
     WaitForGridPoint();
     double now = ClockMs();
     nextFrameTime = NextGridPoint(nextFrameTime, frameTimeMs, now);

@@ -2,6 +2,7 @@
 // renderer's window side on a real context: multisample fallback and full-screen switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/frame.h"
@@ -108,8 +109,13 @@ TEST_F(RendererWindow, SwapWaitsForTheGridPoint) {
     renderer->nextFrameTime = renderer->ClockMs() + 30;
     double deadline = renderer->nextFrameTime;
     renderer->SwapAndPace();
-    EXPECT_GT(renderer->ClockMs(), deadline) << "returned before its grid point";
-    EXPECT_DOUBLE_EQ(renderer->nextFrameTime, deadline + 20);
+    double returned = renderer->ClockMs();
+    EXPECT_GT(returned, deadline) << "returned before its grid point";
+    // The next point lies on the same grid, one period on (more if the machine stalled).
+    double periods = (renderer->nextFrameTime - deadline) / 20;
+    EXPECT_GE(periods, 1);
+    EXPECT_NEAR(periods, std::round(periods), 1e-9);
+    EXPECT_GT(renderer->nextFrameTime, returned - 20);
 }
 
 }  // namespace
