@@ -60,7 +60,10 @@ bool LatchReadsDown(KeyLatch& latch, double now) {
         return true;
     }
     bool frameMovedOn = FrameNow != latch.shownFrame && grid != latch.shownGrid;
-    if (frameMovedOn || now - latch.shownAt >= LatchHoldMs()) latch.pending = false;
+    // The clock alone ends a tap only while no frame is being shown at all (the waits): a slow
+    // frame must not lose a tap before the game has looked at its keys.
+    bool noFrames = FrameNow == latch.shownFrame && grid == latch.shownGrid;
+    if (frameMovedOn || (noFrames && now - latch.shownAt >= LatchHoldMs())) latch.pending = false;
     return latch.pending;
 }
 
