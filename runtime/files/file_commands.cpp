@@ -138,10 +138,13 @@ void ReadText(double channelNumber, ValueString& text, double count) {
         return;
     }
     // More than the file holds would be a short read anyway; failing first avoids a huge buffer.
-    if (!channel.handle || count > static_cast<double>(RemainingBytes(channel)) || count >= 4294967295.0)
+    // A count the text cannot hold fails the same way, even from a file that large.
+    if (!channel.handle || count > static_cast<double>(RemainingBytes(channel)) ||
+        count >= ValueString::MaxLength)
         RuntimeError(3);
     uint32_t bytes = static_cast<uint32_t>(count);
     char* buffer = text.GetBuffer(bytes + 1);
+    if (!buffer) RuntimeError(3);
     std::memset(buffer, 0, text.Capacity());
     ReadExactly(channel, buffer, bytes);
     text.SyncLength();
@@ -151,8 +154,8 @@ void ReadText(double channelNumber, ValueString& text, double count) {
 void ReadLine(double channelNumber, ValueString& text) {
     Channel& channel = ChannelFor(channelNumber);
     char* buffer = text.GetBuffer(kLineBytes);
+    if (!channel.handle || !buffer) RuntimeError(3);
     std::memset(buffer, 0, text.Capacity());
-    if (!channel.handle) RuntimeError(3);
     TurnTo(channel, false);
     size_t total = 0;
     while (total < kLineBytes) {

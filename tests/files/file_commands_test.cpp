@@ -139,6 +139,12 @@ TEST_F(FileCommandsTest, ReadTextTakesCountBytesAndEndsAtANul) {
     EXPECT_RUNTIME_ERROR(ReadText(0, text, 8), 3);
     EXPECT_RUNTIME_ERROR(ReadText(0, text, 1e12), 3);  // fails before asking for the memory
     CloseFile(0);
+
+    // A file big enough for a count that no text can hold (sparse: it takes no disk space).
+    std::filesystem::resize_file(Path("t"), uintmax_t{1} << 32);
+    ASSERT_EQ(OpenFile(0, VPath("t"), 1), 1.0);
+    EXPECT_RUNTIME_ERROR(ReadText(0, text, 4294967000.0), 3);
+    CloseFile(0);
 }
 
 TEST_F(FileCommandsTest, BadChannelNumbersAreError7) {
