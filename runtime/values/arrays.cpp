@@ -41,7 +41,8 @@ Shape PlanShape(double a, double b, double c, double d) {
     }
     if (sizes[0] < 1) sizes[0] = 0;
     double product = sizes[0];
-    for (int k = 1; k < 4; ++k) product *= std::max(sizes[k], 1.0);
+    // An empty first dimension keeps the product 0 (0 times an infinite size would be NaN).
+    for (int k = 1; k < 4 && product > 0; ++k) product *= std::max(sizes[k], 1.0);
     if (product > kMaxElements) RuntimeError(kErrorNoStorage);
 
     Shape shape;

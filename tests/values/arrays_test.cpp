@@ -44,6 +44,7 @@ TEST(NumberArray, StorageAndCapacities) {
         {{2, 0, 3, 0}, 8, true, 3, 2, 0, 0},     // an unused middle size counts as 1
         {{2.5, 3, 0, 0}, 8, true, 2, 2, 6, 0},   // 7.5 elements: the product is truncated
         {{-4, 3, 0, 0}, 8, true, 2, 0, 0, 0},
+        {{0, INFINITY, 0, 0}, 8, true, 2, 0, 0, 0},  // no elements, however large the rest
     };
     for (const Case& c : cases) {
         NumberArray array;
