@@ -261,36 +261,30 @@ KESTREL_CONCAT_VALUE_NUMBER(float)
 KESTREL_CONCAT_VALUE_NUMBER(double)
 #undef KESTREL_CONCAT_VALUE_NUMBER
 
+namespace {
+
+// A temporary left operand lends its block to the result.
+template <typename T>
+ValueString AppendToTemporary(ValueString&& a, const T& b) {
+    ValueString result(std::move(a));
+    result += b;
+    return result;
+}
+
+}  // namespace
+
 ValueString Concat(ValueString&& a, const ValueString& b) {
     if (&a == &b) return Concat(static_cast<const ValueString&>(a), b);
-    ValueString result(std::move(a));
-    result += b;
-    return result;
+    return AppendToTemporary(std::move(a), b);
 }
 
-ValueString Concat(ValueString&& a, const char* b) {
-    ValueString result(std::move(a));
-    result += b;
-    return result;
-}
+ValueString Concat(ValueString&& a, const char* b) { return AppendToTemporary(std::move(a), b); }
 
-ValueString Concat(ValueString&& a, int b) {
-    ValueString result(std::move(a));
-    result += b;
-    return result;
-}
+ValueString Concat(ValueString&& a, int b) { return AppendToTemporary(std::move(a), b); }
 
-ValueString Concat(ValueString&& a, float b) {
-    ValueString result(std::move(a));
-    result += b;
-    return result;
-}
+ValueString Concat(ValueString&& a, float b) { return AppendToTemporary(std::move(a), b); }
 
-ValueString Concat(ValueString&& a, double b) {
-    ValueString result(std::move(a));
-    result += b;
-    return result;
-}
+ValueString Concat(ValueString&& a, double b) { return AppendToTemporary(std::move(a), b); }
 
 ValueString Concat(const char* a, const ValueString& b) {
     return ValueString::Join(a, RawLength(a), b.Buffer(), b.Length());
