@@ -26,13 +26,11 @@ int GrabSide(int size) {
     return side;
 }
 
-// Reads one pixel at top-left based window coordinates as red, green, blue.
-void ReadWindowPixel(int x, int y, uint8_t rgb[3]) {
-    int screenWidth = 0, screenHeight = 0;
-    ScreenSize(screenWidth, screenHeight);
+// Reads one pixel of the current drawing target (GL coordinates) as red, green, blue.
+void ReadTargetPixel(int x, int y, uint8_t rgb[3]) {
     uint8_t pixel[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, screenHeight - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
     for (int i = 0; i < 3; ++i) rgb[i] = pixel[i];
 }
 
@@ -88,8 +86,10 @@ bool UploadKeyedBlock(GLuint texture, int x, int bottom, int textureWidth, int t
 
 }  // namespace
 
-// The probe pixel sits at (4, 4) of the viewport, where the probing point is drawn; blending
-// is off meanwhile, since a key point carries alpha 0 and would not show otherwise.
+// The probe pixel sits at (4, 4) of the viewport, where the probing point is drawn. Its place
+// is taken from GL's viewport, which on an off-screen surface is not where the screen's
+// would be. Blending is off meanwhile, since a key point carries alpha 0 and would not show
+// otherwise, and alpha is not written, so a surface's transparent pixel stays transparent.
 bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue) {
     int32_t key = Sprites().spriteColourKey;
     red = green = blue = 0;
@@ -98,16 +98,19 @@ bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue) {
         red = uint8_t(key), green = uint8_t(key >> 8), blue = uint8_t(key >> 16);
         return true;
     }
-    const RenderState& state = Render2D();
-    int px = state.viewportX + kProbeX, py = state.viewportY + kProbeY;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int px = viewport[0] + kProbeX, py = viewport[1] + viewport[3] - 1 - kProbeY;
     uint8_t saved[3], drawn[3];
-    ReadWindowPixel(px, py, saved);
+    ReadTargetPixel(px, py, saved);
     KeepCurrentSlot keep;
     GLboolean blending = glIsEnabled(GL_BLEND);
     glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     DrawPointAt(kProbeX, kProbeY, key);
-    ReadWindowPixel(px, py, drawn);
+    ReadTargetPixel(px, py, drawn);
     DrawPointAt(kProbeX, kProbeY, saved[0] | saved[1] << 8 | saved[2] << 16);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (blending) glEnable(GL_BLEND);
     red = drawn[0], green = drawn[1], blue = drawn[2];
     return true;

@@ -4,6 +4,8 @@
 
 #include "core/frame.h"
 #include "draw_fixture.h"
+#include "gfx2d/image_c.h"
+#include "gfx2d/image_saving.h"
 #include "gfx2d/images.h"
 #include "image_fixtures.h"
 
@@ -254,6 +256,25 @@ TEST_P(Surfaces, DrawingContinuesOnThePreviousContentAndEndsWithTheFrame) {
     UseScreen(5);   // never created
     UseScreen(40);  // outside the range
     EXPECT_EQ(Render2D().currentTarget, -1);
+}
+
+// Saving looks at how the key shows by drawing on the current target: on a surface that
+// probe must land where it is read back and leave the surface's pixel, alpha included, alone.
+TEST_P(Surfaces, SavingWhileOnASurfaceKeepsColoursAndTheSurface) {
+    Fill(0x204060);
+    SolidSprite(3, 8, 8, 0x000000FF);
+    CreateScreen(0, 9, 20, 10);
+    UseScreen(0);
+    DrawRect(0, 0, 2, 2, Packed(0xFF0000));
+    std::string path = dir.File("black.bmp");
+    ASSERT_EQ(SaveSprite(ValueString(path.c_str()), 3), 1);
+    UseScreen(-1);
+    ImageBuffer image;
+    ASSERT_TRUE(ReadImageFile(path.c_str(), kNoColourKey, image));
+    EXPECT_EQ(image.Row(1)[0] | image.Row(1)[1] | image.Row(1)[2], 0) << "black is not the key";
+    DrawSprite(9, 30, 30);
+    EXPECT_EQ(Rgb(30, 30), 0xFF0000u);
+    EXPECT_EQ(Rgb(34, 34), 0x204060u) << "the probed surface pixel stays transparent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Path, Surfaces, ::testing::Values(true, false),
