@@ -148,11 +148,15 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int stride, const D
 
 namespace {
 
-// Packs BGRA texels into BGR in place, transparent ones in the colour the key shows once
-// drawn, so that the file loads back transparent there whatever colour the texel held.
-void KeyTransparentTexels(std::vector<uint8_t>& texels, size_t count) {
+DrawnKey ProbedKey() {
     DrawnKey key;
     key.present = ProbeKeyColour(key.red, key.green, key.blue);
+    return key;
+}
+
+// Packs BGRA texels into BGR in place, transparent ones in the colour the key shows once
+// drawn, so that the file loads back transparent there whatever colour the texel held.
+void KeyTransparentTexels(std::vector<uint8_t>& texels, size_t count, const DrawnKey& key) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* in = &texels[i * 4];
         uint8_t* out = &texels[i * 3];
@@ -165,14 +169,9 @@ void KeyTransparentTexels(std::vector<uint8_t>& texels, size_t count) {
     }
 }
 
-}  // namespace
-
-// The key mode of the original interface is never turned on by a command; it changes nothing.
-bool WriteImageFile(const char* path, const uint8_t* pixels, int width, int height, int stride,
-                    bool /*keyMode*/) {
+bool WriteWithKey(const char* path, const uint8_t* pixels, int width, int height, int stride,
+                  const DrawnKey& key) {
     if (!path || !*path || !ValidBlock(pixels, width, height, stride)) return false;
-    DrawnKey key;
-    key.present = ProbeKeyColour(key.red, key.green, key.blue);
     std::vector<uint8_t> file;
     try {
         if (IsPngName(path)) {
@@ -184,6 +183,14 @@ bool WriteImageFile(const char* path, const uint8_t* pixels, int width, int heig
         return false;
     }
     return platform::ReplaceFileContents(NativePath(path), file.data(), file.size());
+}
+
+}  // namespace
+
+// The key mode of the original interface is never turned on by a command; it changes nothing.
+bool WriteImageFile(const char* path, const uint8_t* pixels, int width, int height, int stride,
+                    bool /*keyMode*/) {
+    return WriteWithKey(path, pixels, width, height, stride, ProbedKey());
 }
 
 // Writes the back buffer; 1 on success, 0 on failure.
@@ -227,8 +234,9 @@ double SaveSprite(const ValueString& path, double sprite) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
     }
-    KeyTransparentTexels(texels, size_t(textureWidth) * size_t(textureHeight));
-    return WriteImageFile(path.CStr(), texels.data(), s.width, s.height, textureWidth, false) ? 1 : 0;
+    DrawnKey key = ProbedKey();
+    KeyTransparentTexels(texels, size_t(textureWidth) * size_t(textureHeight), key);
+    return WriteWithKey(path.CStr(), texels.data(), s.width, s.height, textureWidth, key) ? 1 : 0;
 }
 
 }  // namespace kestrel
