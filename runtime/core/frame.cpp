@@ -50,8 +50,13 @@ void PumpIfRenderer() {
 
 double NextGridPoint(double next, double periodMs, double now) {
     double point = next + periodMs;
-    if (periodMs > 0)
-        while (point < now) point += periodMs;
+    if (periodMs > 0 && point < now) {
+        // The missed points are skipped in one step: counting them one by one takes billions of
+        // steps after a long wait at a huge rate, and never ends once the period is below the
+        // clock reading's precision.
+        point += std::ceil((now - point) / periodMs) * periodMs;
+        if (point < now) point += periodMs;
+    }
     return point;
 }
 
@@ -162,7 +167,7 @@ void SleepMs(double ms) {
 void SetFrameRate(double rate) {
     if (!Renderer) return;
     double r = std::trunc(rate);
-    Renderer->SetFrameRate(r > 2147483647.0 ? 2147483647 : r < -2147483647.0 ? 0 : static_cast<int>(r));
+    Renderer->SetFrameRate(r > 2147483647.0 ? 2147483647 : r > 0 ? static_cast<int>(r) : 0);
 }
 
 // 1 in full-screen mode.

@@ -57,7 +57,7 @@ void InputText(ValueString& text, double x, double y) {
     ClearBackground(kLineSurface);
 }
 
-// Reads a line as InputNumber does and gives its leading decimal number, else 0.
+// Reads a line as InputText does and gives its leading decimal number, else 0.
 void InputNumber(double& number, double x, double y) {
     ValueString text;
     InputText(text, x, y);

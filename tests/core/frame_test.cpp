@@ -33,6 +33,20 @@ TEST(FrameGrid, NextPointIsTheFirstNotBeforeNowAndSkipsMissedOnes) {
             << "next " << c.next << " period " << c.period << " now " << c.now;
 }
 
+TEST(FrameGrid, ALongWaitAtAHugeRateIsSkippedAtOnce) {
+    const GridCase cases[] = {
+        // a minute's wait at a billion frames a second, a day after boot
+        {86400e3, 1000.0 / 1e9, 86400e3 + 60e3, 0},
+        // the highest rate, 116 days after boot: the period is below the clock's precision
+        {1e10, static_cast<double>(1000.0L / 2147483647), 1e10 + 1000, 0},
+    };
+    for (const GridCase& c : cases) {
+        double point = NextGridPoint(c.next, c.period, c.now);
+        EXPECT_GE(point, c.now) << "next " << c.next << " period " << c.period;
+        EXPECT_LE(point, c.now + 1e-5) << "next " << c.next << " period " << c.period;
+    }
+}
+
 TEST(FrameGrid, PeriodsForRates) {
     EXPECT_DOUBLE_EQ(FramePeriodForRate(60), 1000.0 / 60);
     EXPECT_DOUBLE_EQ(FramePeriodForRate(0), 2.0);
@@ -41,6 +55,26 @@ TEST(FrameGrid, PeriodsForRates) {
     EXPECT_EQ(RateForPeriod(FramePeriodForRate(60)), 59);
     EXPECT_EQ(RateForPeriod(0), 5);
     EXPECT_DOUBLE_EQ(FramePeriodForRate(RateForPeriod(FramePeriodForRate(60))), 1000.0 / 59);
+}
+
+TEST(FrameTiming, SetFrameRateTakesTheWholePartOfAnyNumber) {
+    OpenGLDurudozi renderer;  // no window: only its frame period is used
+    Renderer = &renderer;
+    const struct {
+        double rate, period;
+    } cases[] = {
+        {59.9, 1000.0 / 59},
+        {0.5, 2.0},
+        {-30, 2.0},
+        {1e300, 1000.0 / 2147483647},
+        {-1e300, 2.0},
+        {std::nan(""), 2.0},
+    };
+    for (const auto& c : cases) {
+        SetFrameRate(c.rate);
+        EXPECT_DOUBLE_EQ(renderer.frameTimeMs, c.period) << c.rate;
+    }
+    Renderer = nullptr;
 }
 
 TEST(FrameTiming, FrameTimeIsNeverZeroOrNegative) {
