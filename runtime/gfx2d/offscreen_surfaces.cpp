@@ -173,8 +173,7 @@ void CreateScreen(double target, double sprite, double width, double height) {
     int n = TruncateToInt(target), slot = 0;
     int w = TruncateToInt(width), h = TruncateToInt(height);
     if (n < 0 || n >= kRenderTargets || !SlotFromNumber(sprite, slot) || !HaveGlContext()) return;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    int maxSize = MaxSlotTextureSide();
     if (w < 1 || h < 1 || w > maxSize || h > maxSize) return;
     RenderState& state = Render2D();
     if (state.currentTarget == n) ReturnDrawingToScreen();

@@ -118,8 +118,7 @@ bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue) {
 
 void GrabSpriteRect(int slot, int x, int y, int width, int height) {
     if (!HaveGlContext() || slot < 0 || slot >= kSlotCount || width < 1 || height < 1) return;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    int maxSize = MaxSlotTextureSide();
     if (width > maxSize || height > maxSize) return;
     int textureWidth = GrabSide(width), textureHeight = GrabSide(height);
     if (textureWidth > maxSize || textureHeight > maxSize) return;

@@ -28,6 +28,7 @@ struct SpriteSlot {
     int16_t frameWidth = 0;      // animation frame size; 0 = not set
     int16_t frameHeight = 0;
 };
+static_assert(kMaxImageSide <= INT16_MAX, "picture and texture sides fit the 16-bit slot sizes");
 
 struct SpriteTable {
     SpriteSlot slots[kSlotCount];
@@ -64,6 +65,9 @@ struct UploadedSize {
 bool UploadImage(const ImageBuffer& image, int left, int top, int width, int height,
                  uint32_t* texture, uint32_t* mipmapTexture, bool normalMap, bool isFont,
                  UploadedSize* uploaded = nullptr);
+
+// The largest texture side a slot may get: GL's limit, but no more than its 16-bit sizes hold.
+int MaxSlotTextureSide();
 
 // Texture preparation steps, on tightly packed RGBA texels.
 int TextureSide(int size);  // smallest power of two >= 2 and >= size

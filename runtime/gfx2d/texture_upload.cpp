@@ -14,6 +14,12 @@
 
 namespace kestrel {
 
+int MaxSlotTextureSide() {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return std::min<int>(maxSize, kMaxImageSide);
+}
+
 int TextureSide(int size) {
     int side = 2;
     while (side < size && side < (1 << 30)) side *= 2;
@@ -138,8 +144,7 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
                  uint32_t* texture, uint32_t* mipmapTexture, bool normalMap, bool isFont,
                  UploadedSize* uploaded) {
     if (!texture || !platform::WindowIsOpen() || !image.pixels) return false;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    int maxSize = MaxSlotTextureSide();
     int64_t wide = width ? width : int64_t(image.width) - left;
     int64_t high = height ? height : int64_t(image.height) - top;
     if (wide < 1 || high < 1 || maxSize < 2) return false;
