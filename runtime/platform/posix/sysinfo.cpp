@@ -53,7 +53,7 @@ int SupplyPercent(const std::string& dir) {
         std::string prefix = dir + "/" + kind;
         if (ParseCount(FirstLine(prefix + "_now"), &now) &&
             ParseCount(FirstLine(prefix + "_full"), &full) && full > 0)
-            return now >= full ? 100 : int(now * 100 / full);
+            return now >= full ? 100 : int(static_cast<double>(now) * 100 / full);  // now * 100 may not fit
     }
     return -1;
 }
