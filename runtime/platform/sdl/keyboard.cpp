@@ -1,5 +1,5 @@
 // Key characters from SDL's view of the active keyboard layout, and Windows-1252 conversion
-// of the text SDL reports.
+// of the text SDL reports and of the texts SDL shows.
 #include "platform/keyboard.h"
 #include "platform/sdl/sdl_c.h"
 
@@ -48,6 +48,25 @@ std::string Cp1252TextFromUtf8(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
         int byte = Cp1252FromCodePoint(NextCodePoint(p));
         out += static_cast<char>(byte ? byte : '?');
+    }
+    return out;
+}
+
+std::string Utf8FromCp1252(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        unsigned cp = *p;
+        if (cp >= 0x80 && cp < 0xA0) cp = kHighBytes[cp - 0x80] ? kHighBytes[cp - 0x80] : '?';
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
     }
     return out;
 }
