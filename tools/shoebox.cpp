@@ -3,8 +3,10 @@
 //   shoebox pack [--from-end] ARCHIVE FILE...   entries named by each file's own name
 //   shoebox list ARCHIVE                        name, unpacked size, stored size
 //   shoebox extract ARCHIVE FOLDER [NAME...]    every entry, or the named ones
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +26,8 @@ int Usage() {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -34,6 +38,14 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     return bool(out);
+}
+
+// The runtime looks names up without regard to case, so such twins could never both be found.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+    return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -54,7 +66,7 @@ int Pack(int argc, char** argv) {
             return 1;
         }
         for (const ShoeboxFile& other : files)
-            if (other.name == file.name) {
+            if (SameNameIgnoringCase(other.name, file.name)) {
                 std::fprintf(stderr, "shoebox: %s given twice\n", file.name.c_str());
                 return 1;
             }

@@ -245,6 +245,20 @@ TEST_F(ShoeboxTest, ToolPacksListsAndExtractsBothForms) {
         fs::remove_all(dir.File("out"));
     }
 }
+
+TEST_F(ShoeboxTest, ToolRefusesNamesTheRuntimeCannotTellApartAndFoldersAsFiles) {
+    std::string tool = KESTREL_SHOEBOX_TOOL;
+    fs::create_directory(dir.File("sub"));
+    test::WriteFile(dir.File("one.txt"), "first");
+    test::WriteFile(dir.File("sub/ONE.TXT"), "second");
+    std::string archive = dir.File("refused.sbx");
+    for (std::string second : {dir.File("sub/ONE.TXT"), dir.File("sub")}) {
+        std::string status = test::RunCommand(tool + " pack " + archive + " " + dir.File("one.txt") +
+                                              " " + second + " 2>/dev/null; echo $?");
+        EXPECT_EQ(status, "1") << second;
+        EXPECT_FALSE(fs::exists(archive)) << second;
+    }
+}
 #endif
 
 }  // namespace
