@@ -55,10 +55,7 @@ double RuntimeClockMs() { return Renderer ? Renderer->ClockMs() : platform::Mono
 OpenGLDurudozi::OpenGLDurudozi() { nextFrameTime = ClockMs(); }
 
 // Destruction: releases the window and the context with it.
-OpenGLDurudozi::~OpenGLDurudozi() {
-    ReleaseGLWindow();
-    platform::WindowClose();
-}
+OpenGLDurudozi::~OpenGLDurudozi() { ReleaseGLWindow(); }
 
 // The monotonic clock in milliseconds.
 double OpenGLDurudozi::ClockMs() const { return platform::MonotonicMs(); }

@@ -138,6 +138,12 @@ TEST_F(RendererWindow, FullscreenAtTheDesktopSizeSwitchesAndKeeps59Frames) {
     EXPECT_FALSE(renderer->isFullscreen);
 }
 
+TEST_F(RendererWindow, ARendererWithoutAWindowLeavesTheOpenWindowAlone) {
+    ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 60, 0));
+    delete new OpenGLDurudozi();  // a clock-only renderer, as the key tests use
+    EXPECT_TRUE(platform::WindowIsOpen());
+}
+
 TEST_F(RendererWindow, SwapWaitsForTheGridPoint) {
     ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 50, 0));
     renderer->nextFrameTime = renderer->ClockMs() + 30;
