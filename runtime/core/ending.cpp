@@ -53,6 +53,11 @@ void RuntimeShutdown() {
 
 // Releases everything, writes the end report of debug builds and exits with code 0.
 void EndProgram() {
+    // Reached again from the write-back that runs during exit (a runtime error there): the
+    // process is ending already, and exit must not run twice.
+    static bool exiting = false;
+    if (exiting) std::_Exit(0);
+    exiting = true;
     RuntimeShutdown();
     if (DebugMode) WriteEndReport();
     std::fflush(stdout);
