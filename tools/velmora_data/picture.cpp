@@ -42,7 +42,8 @@ static void Put32(std::vector<uint8_t>& out, uint32_t v) {
 static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) return false;
-    return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return std::fclose(file.release()) == 0 && written;  // the last flush can fail too
 }
 
 bool WriteBmp(const std::string& path, const Picture& picture) {
@@ -99,7 +100,7 @@ bool WritePngRgba(const std::string& path, int width, int height, const std::vec
         png_write_row(png, const_cast<png_bytep>(&rgba[size_t(y) * width * 4]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return std::fclose(file.release()) == 0;
 }
 
 double Coverage(double signedDistance) { return std::clamp(0.5 - signedDistance, 0.0, 1.0); }
