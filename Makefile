@@ -5,6 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
+XVFB_WINDOW = xvfb-run -a -s "-screen 0 640x480x24"
 
 .PHONY: all deps configure build run test sanitize bench docs clean
 
@@ -25,7 +26,7 @@ run: build
 	  ./$(BUILD)/app/velmora; \
 	else \
 	  echo "No display: running velmora on a virtual display for 5 seconds"; \
-	  $(XVFB) sh -c './$(BUILD)/app/velmora & pid=$$!; sleep 5; \
+	  $(XVFB_WINDOW) sh -c './$(BUILD)/app/velmora & pid=$$!; sleep 5; \
 	    ./$(BUILD)/tools/screenshot/x_screenshot "$(SCREENSHOT)"; kill $$pid; wait $$pid 2>/dev/null; true'; \
 	  echo "Screenshot saved to $(SCREENSHOT)"; \
 	fi
@@ -47,7 +48,7 @@ bench: build
 # docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display.
 docs: build
 	@mkdir -p docs
-	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC xvfb-run -a -s "-screen 0 640x480x24" sh -c \
+	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC $(XVFB_WINDOW) sh -c \
 	  'faketime -f "2026-12-06 20:53:05" ./$(BUILD)/app/velmora >/dev/null 2>&1 & pid=$$!; sleep 8; \
 	   ./$(BUILD)/tools/screenshot/x_screenshot docs/velmora.png; kill $$pid; wait $$pid 2>/dev/null; true'
 	@echo "Saved docs/velmora.png"
