@@ -18,6 +18,7 @@
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
+#include "platform/window.h"
 #include "support/process.h"
 
 namespace kestrel::test {
@@ -40,7 +41,8 @@ protected:
         renderer = new OpenGLDurudozi();
         renderer->alphaBits = WantAlphaBits();
         Renderer = renderer;
-        ASSERT_TRUE(renderer->CreateGLWindow(WindowWidth(), WindowHeight(), 0, 60, 0));
+        ASSERT_TRUE(renderer->CreateGLWindow(WindowWidth(), WindowHeight(), 0, 60, 0))
+            << platform::WindowError();
         // The log starts with what the test itself writes (a process's first window reports
         // the software renderer).
         std::remove(dir.File("ErrorLog.txt").c_str());

@@ -133,9 +133,19 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
+// Asked once per program, a few times over, so that a busy X server answering late cannot make
+// one test see a display and the next one none.
 bool HaveDisplay() {
-    const char* display = getenv("DISPLAY");
-    return display && *display && RunCommand("xdpyinfo >/dev/null 2>&1 && echo yes") == "yes";
+    static const bool have = [] {
+        const char* display = getenv("DISPLAY");
+        if (!display || !*display) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (RunCommand("xdpyinfo >/dev/null 2>&1 && echo yes") == "yes") return true;
+            SleepSeconds(0.5);
+        }
+        return false;
+    }();
+    return have;
 }
 
 std::string FindWindow(int pid, double timeoutSeconds) {
