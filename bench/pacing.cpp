@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

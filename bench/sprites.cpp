@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 #include "core/runtime_c.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/fonts.h"

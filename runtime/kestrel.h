@@ -5,7 +5,9 @@
 // errors end the program through EndProgram with an entry in the error log.
 #pragma once
 
-#include "core/program.h"         // entry, start-up, ending, error log
+#include "base/errors.h"          // runtime errors and the error state
+#include "base/log.h"             // the error log
+#include "core/program.h"         // entry, start-up, ending
 #include "core/frame.h"           // frame presentation, pacing, waiting
 #include "core/input.h"           // mouse, keyboard, joysticks, text entry
 #include "values/value_string.h"  // the text value type
@@ -14,7 +16,8 @@
 #include "values/maths.h"         // maths and random numbers
 #include "values/arrays.h"        // arrays, data lists, debug output
 #include "values/platform_info.h" // platform information query
-#include "gfx2d/images.h"         // texture slots, image loading, data archives
+#include "data/data_files.h"      // data archives
+#include "gfx2d/images.h"         // texture slots, image loading
 #include "gfx2d/render_state.h"   // viewport, alpha mode, backgrounds, screen surfaces
 #include "gfx2d/drawing.h"        // sprite and primitive drawing
 #include "gfx2d/image_saving.h"   // saving the screen or a sprite as a picture file

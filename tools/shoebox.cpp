@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx2d/shoebox_c.h"
+#include "data/shoebox_c.h"
 
 using namespace kestrel;
 

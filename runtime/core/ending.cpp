@@ -8,7 +8,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -17,6 +17,9 @@ namespace kestrel {
 namespace {
 
 bool shutDown = false;
+
+// Runtime errors anywhere in the runtime end the program the orderly way.
+[[maybe_unused]] const bool endRoutineInstalled = (SetProgramEndRoutine(EndProgram), true);
 
 // A report number: truncated toward zero, printed with "%d" (kept within int range).
 std::string ReportNumber(double value) {
@@ -47,21 +50,18 @@ void RuntimeShutdown() {
     Renderer = nullptr;
     ReleaseInput();
     ReleaseShoeboxes();
-    if (MainWindow) platform::WindowClose();
-    MainWindow = false;
 }
 
 // Releases everything, writes the end report of debug builds and exits with code 0.
 void EndProgram() {
-    // Reached again from the write-back that runs during exit (a runtime error there): the
-    // process is ending already, and exit must not run twice.
-    static bool exiting = false;
-    if (exiting) std::_Exit(0);
-    exiting = true;
+    // Reached again from the write-back that runs during exit (a runtime error there), the
+    // process is ending already: ExitProcess ends it at once.
+    static bool ending = false;
+    if (ending) ExitProcess();
+    ending = true;
     RuntimeShutdown();
     if (DebugMode) WriteEndReport();
-    std::fflush(stdout);
-    std::exit(0);
+    ExitProcess();
 }
 
 // Shuts the runtime down, starts another program and exits with code 0 either way.
@@ -70,24 +70,6 @@ void EndAndRun(const ValueString& commandLine) {
     platform::StartProcess(commandLine.CStr());
     std::fflush(stdout);
     std::exit(0);
-}
-
-// Records the error that ends the program and the line it happened at.
-void SetErrorCode(double code) {
-    ErrorCode = code;
-    ErrorLine = CurrentLine;
-}
-
-// Records the source position of builds that track it.
-void SetSourcePosition(double first, double second) {
-    CurrentMarker = first;
-    CurrentLine = second;
-}
-
-// Ends the program with a runtime error.
-void RuntimeError(double code) {
-    SetErrorCode(code);
-    EndProgram();
 }
 
 // Tells an attached debugger "BP" and the number in hexadecimal; nothing without one.

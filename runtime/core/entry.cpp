@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     ValueString line = CommandLine;
     line.Reserve(256);
     RuntimeStartup(line.CStr(), ShowModeFromEnvironment(), GameSettings.title);
-    if (!Renderer || !Renderer->hwnd) {
+    if (!Renderer || !Renderer->OwnsWindow()) {
         std::fprintf(stderr, "Cannot open an OpenGL window: %s\n", platform::WindowError());
         AppendErrorLogLine("No OpenGL window");
         return 1;

@@ -1,9 +1,4 @@
-// Frame presentation and pacing, the timing commands and the waiting commands.
-//
-// The swap returns on a fixed grid of frame periods. Rather than spinning for the whole idle
-// part of a frame, the wait sleeps in short steps (events are still dispatched at least once a
-// millisecond) and spins only the last stretch before the grid point, which keeps the grid
-// exact while leaving the processor idle.
+// Frame presentation, the timing commands and the waiting commands.
 #include "core/frame.h"
 
 #include <GL/gl.h>
@@ -13,6 +8,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "core/scan_codes.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -21,99 +17,31 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kSleepStepMs = 0.8;     // longest sleep between two event dispatches
-constexpr double kMinSpinMs = 0.25;      // spin at least this long before a grid point
-constexpr double kMaxSpinMs = 3.0;
-constexpr double kSpinPumpMs = 0.25;     // event dispatches while spinning, at most this often
-
-// How late sleeps wake up here, as a slowly decaying maximum of what was seen.
-double sleepOvershootMs = 0.5;
-
-// The stretch before a grid point that is spun rather than slept: twice the overshoot seen.
-double SpinStretchMs() {
-    return std::fmin(kMaxSpinMs, std::fmax(kMinSpinMs, 2 * sleepOvershootMs + 0.1));
-}
-
-// Sleeps and learns how late the platform's sleeps wake up.
-void MeasuredSleep(double ms) {
-    double start = platform::MonotonicMs();
-    platform::SleepFor(ms);
-    double over = platform::MonotonicMs() - start - ms;
-    sleepOvershootMs = std::fmax(over, sleepOvershootMs * 0.98);
-}
-
 void PumpIfRenderer() {
     if (Renderer) Renderer->PumpMessages();
 }
 
+// Window events go to the window handling, the rest to input.
+void DispatchEvent(const platform::Event& event) {
+    switch (event.type) {
+        case platform::EventType::CloseRequest:
+        case platform::EventType::FocusGained:
+        case platform::EventType::FocusLost:
+            HandleWindowEvent(static_cast<int>(event.type));
+            break;
+        default: InputHandleEvent(event); break;
+    }
+}
+
+// Wherever frames are presented, pumped events reach the window handling and input.
+[[maybe_unused]] const bool eventsRouted = (SetRenderEventSink(DispatchEvent), true);
+
 }  // namespace
-
-double NextGridPoint(double next, double periodMs, double now) {
-    double point = next + periodMs;
-    if (periodMs > 0 && point < now) {
-        // The missed points are skipped in one step: counting them one by one takes billions of
-        // steps after a long wait at a huge rate, and never ends once the period is below the
-        // clock reading's precision.
-        point += std::ceil((now - point) / periodMs) * periodMs;
-        if (point < now) point += periodMs;
-    }
-    return point;
-}
-
-double FramePeriodForRate(int rate) {
-    return rate > 0 ? static_cast<double>(1000.0L / rate) : 2.0;
-}
-
-int RateForPeriod(double periodMs) {
-    return periodMs > 0 ? static_cast<int>(1000.0 / periodMs) : 5;
-}
-
-// Dispatches every pending event: window events to the window handling, the rest to input.
-bool OpenGLDurudozi::PumpMessages() {
-    platform::Event event;
-    while (platform::PollEvent(&event)) {
-        switch (event.type) {
-            case platform::EventType::CloseRequest:
-            case platform::EventType::FocusGained:
-            case platform::EventType::FocusLost:
-                HandleWindowEvent(static_cast<int>(event.type));
-                break;
-            default: InputHandleEvent(event); break;
-        }
-    }
-    return true;
-}
-
-// Waits for the grid point: short sleeps while it is far, a spin for the last stretch. Events
-// are dispatched at least once, also when the grid point has passed already.
-void OpenGLDurudozi::WaitForGridPoint() {
-    double lastPump = ClockMs();
-    PumpMessages();
-    for (double now = ClockMs(); now <= nextFrameTime; now = ClockMs()) {
-        if (now - lastPump >= kSpinPumpMs) {
-            PumpMessages();
-            lastPump = now;
-        }
-        double left = nextFrameTime - now, spin = SpinStretchMs();
-        if (left > spin) MeasuredSleep(std::fmin(kSleepStepMs, left - spin));
-    }
-}
-
-// Shows the back buffer and returns no earlier than the grid point; skips missed points.
-double OpenGLDurudozi::SwapAndPace() {
-    platform::WindowSwap();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    double t0 = ClockMs();
-    WaitForGridPoint();
-    double now = ClockMs();
-    nextFrameTime = NextGridPoint(nextFrameTime, frameTimeMs, now);
-    return (now - t0) + 1;
-}
 
 // Ends the program on Escape (when enabled) or on left Alt + F4.
 void CheckEndKeys(bool escapeOnly) {
-    bool end = EscapeEnabled && (KeyDown(129) || KeyDown(1));
-    if (!escapeOnly) end = end || (KeyDown(56) && KeyDown(62));
+    bool end = EscapeEnabled && (KeyDown(kScanExtendedEscape) || KeyDown(kScanEscape));
+    if (!escapeOnly) end = end || (KeyDown(kScanLeftAlt) && KeyDown(kScanF4));
     if (!end) return;
     ErrorCode = 0;
     ErrorLine = CurrentLine;

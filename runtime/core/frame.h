@@ -6,6 +6,8 @@
 // than its grid point and missed points are skipped, not made up.
 #pragma once
 
+#include "values/value_string.h"
+
 namespace kestrel {
 
 void PresentFrame();                  // ends the frame: events, end keys, pause, swap, pacing
@@ -18,12 +20,6 @@ void SetAutoPause(double flag);       // pause while the window is inactive
 void SetEscapeEnabled(double flag);   // whether Escape ends the program
 void WaitKey();                       // waits for a key press and its release
 void WaitMouse();                     // waits for a mouse button press
-
-// The frame grid: the first grid point after `next` that is not before `now`.
-double NextGridPoint(double next, double periodMs, double now);
-// The frame period for a rate: 1000 / rate, or 2 ms for a rate of 0 or less.
-double FramePeriodForRate(int rate);
-// The rate that reproduces a frame period when the window is made again (59 for 60).
-int RateForPeriod(double periodMs);
+double LoadBackgroundFaded(const ValueString& path);  // new background, 1.5 s cross-fade; 1 or 0
 
 }  // namespace kestrel

@@ -14,6 +14,7 @@
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "core/scan_codes.h"
 #include "platform/clock.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -67,7 +68,7 @@ bool LatchReadsDown(KeyLatch& latch, double now) {
     return latch.pending;
 }
 
-bool ShiftDown() { return KeyDown(42) || KeyDown(54); }
+bool ShiftDown() { return KeyDown(kScanLeftShift) || KeyDown(kScanRightShift); }
 
 // Lower-case letters of the code page become upper case.
 int UpperCase(int c) {
@@ -182,10 +183,11 @@ double KeyState(double code) {
 // keys 0; otherwise what the key typed at its last press in the active layout (Shift
 // included), or for a key not pressed yet its character in the layout.
 int ScanToChar(int code) {
-    if (code == 28 || code == 156) return 10;
-    if (code == 14) return 8;
+    if (code == kScanEnter || code == kScanKeypadEnter) return 10;
+    if (code == kScanBackspace) return 8;
     switch (code) {
-        case 29: case 42: case 54: case 56: case 58: case 69: case 221: return 0;
+        case kScanLeftControl: case kScanLeftShift: case kScanRightShift: case kScanLeftAlt:
+        case kScanCapsLock: case kScanNumLock: case kScanMenu: return 0;
         default: break;
     }
     if (!Input || code < 0 || code > 255) return 0;

@@ -10,6 +10,7 @@
 // as all zero.
 #pragma once
 
+#include "core/scan_codes.h"
 #include "values/value_string.h"
 
 namespace kestrel {

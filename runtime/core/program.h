@@ -7,6 +7,8 @@
 // "ErrorLog.txt" in the temporary directory is the runtime's one diagnostic channel.
 #pragma once
 
+#include "base/errors.h"
+#include "base/log.h"
 #include "values/value_string.h"
 
 namespace kestrel {
@@ -38,24 +40,11 @@ extern int DebugMode;
 extern ValueString CommandLine;   // the command line after the program name, as one text
 extern ValueString WindowTitle;   // the title given to the start-up
 
-// End-report values.
-extern double ErrorCode;          // the runtime error that ends the program; 0 = a normal end
-extern double ErrorLine;          // the line at which the end was requested
-extern double CurrentLine;        // the source line being executed, in builds that track it
-extern double CurrentMarker;      // the second source-position number, reported as is
-
 int RuntimeStartup(const char* commandLine, int showMode, const char* title);  // always 0
-void AppendErrorLogLine(const char* text);        // one line to the error log, five tries
-ValueString ErrorLogPath();                       // "ErrorLog.txt" in the temporary directory
 
 [[noreturn]] void EndProgram();                    // release everything, exit code 0
 [[noreturn]] void EndAndRun(const ValueString& commandLine);  // shut down, start a program, exit 0
-void SetErrorCode(double code);                   // ErrorCode = code, ErrorLine = CurrentLine
-void SetSourcePosition(double first, double second);  // CurrentMarker, CurrentLine
 void DebugBreakpoint(double number);              // "BP<hex>" to an attached debugger
 void RuntimeShutdown();                           // releases the runtime; at most once
-
-// Ends the program with a runtime error: SetErrorCode(code), then EndProgram.
-[[noreturn]] void RuntimeError(double code);
 
 }  // namespace kestrel

@@ -3,19 +3,16 @@
 
 #include <string>
 
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 
 namespace kestrel {
 
-extern OpenGLDurudozi* Renderer;   // the renderer; null before start-up and after the end
-extern bool MainWindow;            // the renderer's window exists
 extern double FrameNow;            // clock reading at the start of the current frame
 extern double FramePrevious;       // clock reading at the start of the previous frame
 extern double TimerStart;          // origin of GetTimerMs
 extern unsigned char AutoPause;    // pause while the window is inactive
 extern unsigned char Paused;       // the frame loop stands still
 extern unsigned char EscapeEnabled;  // Escape ends the program
-extern int CurrentFont;            // the font slot text is drawn with
 
 // The folder part of a program path, cut at its last "/" or "\\" (not at the first byte).
 std::string ProgramFolder(const std::string& path);

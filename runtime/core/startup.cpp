@@ -1,8 +1,7 @@
-// Program entry and runtime start-up, and the error log.
+// Runtime start-up.
 //
 // main() copies the command line, takes the game's settings, starts the runtime and runs the
-// game. The error log "ErrorLog.txt" in the temporary directory starts empty at every run;
-// each line is appended with "\r\n" and retried a few times when the file is busy.
+// game. The error log starts empty at every run.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -15,9 +14,10 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "gfx2d/fonts.h"
+#include "gfx2d/fonts_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -35,25 +35,15 @@ int DebugMode = 0;
 
 ValueString CommandLine;
 ValueString WindowTitle;
-double ErrorCode = 0;
-double ErrorLine = 0;
-double CurrentLine = 0;
-double CurrentMarker = 0;
-
-OpenGLDurudozi* Renderer = nullptr;
-bool MainWindow = false;
 double FrameNow = 0;
 double FramePrevious = 0;
 double TimerStart = 0;
 unsigned char AutoPause = 1;
 unsigned char Paused = 0;
 unsigned char EscapeEnabled = 1;
-int CurrentFont = 0;
 
 namespace {
 
-constexpr int kLogAttempts = 5;
-constexpr double kLogRetryMs = 100;
 constexpr int kShowModeHidden = 0;
 
 
@@ -71,30 +61,14 @@ std::string ProgramFolder(const std::string& path) {
     return path;
 }
 
-ValueString ErrorLogPath() {
-    return ValueString((platform::TempDirectory() + "ErrorLog.txt").c_str());
-}
-
-// Appends one line; a busy file is tried five times, 100 ms apart, then the line is dropped.
-void AppendErrorLogLine(const char* text) {
-    std::string line = text ? text : "";
-    line += "\r\n";
-    std::string path = ErrorLogPath().CStr();
-    for (int attempt = 0; attempt < kLogAttempts; ++attempt) {
-        if (platform::AppendExclusive(path, line.data(), line.size())) return;
-        if (attempt + 1 < kLogAttempts) platform::SleepFor(kLogRetryMs);
-    }
-}
-
 // Brings the runtime up; returns 0 in every case.
 int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title) {
     AutoPause = 1;
     // The old log goes first, so that what this start-up reports (a software renderer) stays.
-    platform::RemoveFile(ErrorLogPath().CStr());
+    ClearErrorLog();
     Renderer = new OpenGLDurudozi();
     if (!Renderer->CreateGLWindow(ScreenWidth, ScreenHeight, 0, FrameRate, MultisampleSamples))
         return 0;
-    MainWindow = true;
     platform::WindowSetTitle(title);
     WindowTitle = title;
     InitInput(HidePointerAtStart != 0);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/paths_c.h"
-#include "core/program.h"
+#include "base/paths_c.h"
+#include "base/errors.h"
 #include "files/files_c.h"
 #include "platform/atomic_file.h"
 #include "platform/system.h"
@@ -32,7 +32,7 @@ Channel channels[kChannelCount];
 
 // The channel for a number, or runtime error 7.
 Channel& ChannelFor(double channel) {
-    if (!(channel >= 0 && channel < kChannelCount)) RuntimeError(7);
+    if (!(channel >= 0 && channel < kChannelCount)) RuntimeError(kErrorNoStorage);
     return channels[static_cast<int>(channel)];
 }
 
@@ -49,16 +49,16 @@ void TurnTo(Channel& channel, bool writing) {
 // Reads exactly count bytes, or ends the program with error 3.
 void ReadExactly(Channel& channel, void* bytes, size_t count) {
     channel.position += static_cast<int64_t>(count);
-    if (!channel.handle) RuntimeError(3);
+    if (!channel.handle) RuntimeError(kErrorFileAccess);
     TurnTo(channel, false);
-    if (std::fread(bytes, 1, count, channel.handle) != count) RuntimeError(3);
+    if (std::fread(bytes, 1, count, channel.handle) != count) RuntimeError(kErrorFileAccess);
 }
 
 // Writes exactly count bytes, or ends the program with error 3.
 void WriteExactly(Channel& channel, const void* bytes, size_t count) {
-    if (!channel.handle) RuntimeError(3);
+    if (!channel.handle) RuntimeError(kErrorFileAccess);
     TurnTo(channel, true);
-    if (count > 0 && std::fwrite(bytes, 1, count, channel.handle) != count) RuntimeError(3);
+    if (count > 0 && std::fwrite(bytes, 1, count, channel.handle) != count) RuntimeError(kErrorFileAccess);
 }
 
 uint32_t ReadLittleEndian(double channelNumber, int count) {
@@ -141,10 +141,10 @@ void ReadText(double channelNumber, ValueString& text, double count) {
     // A count the text cannot hold fails the same way, even from a file that large.
     if (!channel.handle || count > static_cast<double>(RemainingBytes(channel)) ||
         count >= ValueString::MaxLength)
-        RuntimeError(3);
+        RuntimeError(kErrorFileAccess);
     uint32_t bytes = static_cast<uint32_t>(count);
     char* buffer = text.GetBuffer(bytes + 1);
-    if (!buffer) RuntimeError(3);
+    if (!buffer) RuntimeError(kErrorFileAccess);
     std::memset(buffer, 0, text.Capacity());
     ReadExactly(channel, buffer, bytes);
     text.SyncLength();
@@ -154,14 +154,14 @@ void ReadText(double channelNumber, ValueString& text, double count) {
 void ReadLine(double channelNumber, ValueString& text) {
     Channel& channel = ChannelFor(channelNumber);
     char* buffer = text.GetBuffer(kLineBytes);
-    if (!channel.handle || !buffer) RuntimeError(3);
+    if (!channel.handle || !buffer) RuntimeError(kErrorFileAccess);
     std::memset(buffer, 0, text.Capacity());
     TurnTo(channel, false);
     size_t total = 0;
     while (total < kLineBytes) {
         size_t wanted = std::min(kLinePiece, kLineBytes - total);
         size_t got = std::fread(buffer + total, 1, wanted, channel.handle);
-        if (got == 0) RuntimeError(3);
+        if (got == 0) RuntimeError(kErrorFileAccess);
         char* feed = static_cast<char*>(std::memchr(buffer + total, '\n', got));
         size_t end = feed ? static_cast<size_t>(feed - buffer) : total + got;
         if (feed) std::fseek(channel.handle, -static_cast<long>(total + got - end - 1), SEEK_CUR);

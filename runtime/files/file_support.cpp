@@ -1,10 +1,6 @@
-// Finding data files, whole-file reading and line splitting for the file families.
-#include <cstring>
-#include <filesystem>
-
-#include "core/paths_c.h"
+// Finding data files and line splitting for the file families.
+#include "data/data_files_c.h"
 #include "files/files_c.h"
-#include "gfx2d/shoebox_c.h"
 
 namespace kestrel {
 
@@ -13,31 +9,12 @@ std::string FindDataFile(const char* name) {
     return ResolveDataFile(ImageShoebox, name, path) ? path : std::string();
 }
 
-std::FILE* OpenForReading(const std::string& nativePath) {
-    if (nativePath.empty()) return nullptr;
-    std::error_code error;
-    if (std::filesystem::is_directory(nativePath, error)) return nullptr;
-    return std::fopen(nativePath.c_str(), "rb");
-}
-
 int64_t OpenFileSize(std::FILE* file) {
     long here = std::ftell(file);
     if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
     long end = std::ftell(file);
     std::fseek(file, here, SEEK_SET);
     return end < 0 ? 0 : end;
-}
-
-bool ReadWholeFile(const std::string& nativePath, std::string& content) {
-    content.clear();
-    std::FILE* file = OpenForReading(nativePath);
-    if (!file) return false;
-    char block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -1,5 +1,5 @@
-// Internals shared by the file families: finding data files, reading whole files, splitting
-// text into lines, and the write-back of the key/value and line-record tables at process exit.
+// Internals shared by the file families: finding data files, splitting text into lines, and
+// the write-back of the key/value and line-record tables at process exit.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/whole_file_c.h"
 #include "values/value_string.h"
 
 namespace kestrel {
 
-// A readable file for a data file name (on disk, else unpacked from the image archive); empty if none.
+// The native path of a data file (on disk, else unpacked from the image archive); empty if none.
 std::string FindDataFile(const char* name);
-
-// Opens an existing regular file for reading; null for a missing file or a folder.
-std::FILE* OpenForReading(const std::string& nativePath);
 
 // The size of an open file in bytes; its read position is kept.
 int64_t OpenFileSize(std::FILE* file);
-
-// The whole content of a file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& nativePath, std::string& content);
 
 // Lines as the line reader sees them: split at LF, one CR before the LF dropped, a last
 // line without LF kept, no empty line after a final LF.

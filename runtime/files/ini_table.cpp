@@ -1,7 +1,7 @@
 // The key/value table: parsing the file format, lookups, changes and the written form.
 #include <cstring>
 
-#include "core/paths_c.h"
+#include "base/paths_c.h"
 #include "files/files_c.h"
 #include "files/ini_files_c.h"
 #include "platform/atomic_file.h"
@@ -51,7 +51,7 @@ void IniTable::Open(const ValueString& path) {
     std::string found = FindDataFile(path.CStr());
     fileName = found.empty() ? path : ValueString(found.c_str());
     std::string text;
-    if (ReadWholeFile(NativePath(fileName.CStr()), text)) Parse(text);
+    if (!found.empty() && ReadWholeFileText(found, text)) Parse(text);
 }
 
 void IniTable::Parse(std::string_view text) {

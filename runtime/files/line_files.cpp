@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/paths_c.h"
-#include "core/program.h"
+#include "base/paths_c.h"
+#include "base/errors.h"
 #include "files/files_c.h"
 #include "files/line_files_c.h"
 #include "platform/atomic_file.h"
@@ -43,8 +43,8 @@ bool LineFileCache::Select(const char* name) {
     Clear();
     fileName = requested;
     std::string found = FindDataFile(requested.c_str());
-    if (found.empty() || !Load(NativePath(found.c_str()))) {
-        SetErrorCode(3);
+    if (found.empty() || !Load(found)) {
+        SetErrorCode(kErrorFileAccess);
         return false;
     }
     return true;
@@ -52,7 +52,7 @@ bool LineFileCache::Select(const char* name) {
 
 bool LineFileCache::Load(const std::string& path) {
     std::string text;
-    if (!ReadWholeFile(path, text)) return false;
+    if (!ReadWholeFileText(path, text)) return false;
     std::vector<std::string_view> fileLines = SplitLines(text);
     size_t count = std::min<size_t>(fileLines.size(), kLineCount);
     for (size_t i = 0; i < count; ++i) {
@@ -78,7 +78,7 @@ void LineFileCache::WriteBack() {
 ValueString LineFileCache::Get(const char* file, double index) {
     int line = LineIndex(index);
     if (line < 0) {
-        SetErrorCode(7);
+        SetErrorCode(kErrorNoStorage);
         return ValueString("NO_DATA");
     }
     if (!Select(file)) return ValueString("NO_FILE");
@@ -90,7 +90,7 @@ ValueString LineFileCache::Get(const char* file, double index) {
 void LineFileCache::Set(const char* file, double index, const char* text) {
     int line = LineIndex(index);
     if (line < 0) {
-        SetErrorCode(7);
+        SetErrorCode(kErrorNoStorage);
         return;
     }
     // A file that cannot be read yet is still written when it is left.

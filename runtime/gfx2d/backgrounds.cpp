@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "core/frame.h"
-#include "core/program.h"
-#include "core/renderer.h"
+#include "base/log.h"
+#include "render/gl_extensions_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
 
 namespace kestrel {
@@ -21,7 +20,6 @@ namespace {
 
 constexpr int kMaxLoadTile = 512;
 constexpr int kFirstGrabTile = 128;
-constexpr double kFadeMs = 1500;
 
 BackgroundSurface* Surface(int surface) {
     if (surface < 0 || surface >= kBackgroundSurfaces) return nullptr;
@@ -32,10 +30,6 @@ int MaxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     return size;
-}
-
-void ClearColourBuffer() {
-    if (HaveGlContext()) glClear(GL_COLOR_BUFFER_BIT);
 }
 
 // A texture of side x side with no picture yet, reused when it already has that size.
@@ -68,6 +62,10 @@ void DrawTile(const BackgroundSurface& b, int c, int r) {
 }
 
 }  // namespace
+
+void ClearColourBuffer() {
+    if (HaveGlContext()) glClear(GL_COLOR_BUFFER_BIT);
+}
 
 void ClearBackground(int surface) {
     BackgroundSurface* b = Surface(surface);
@@ -173,31 +171,6 @@ double LoadBackground(const ValueString& path) {
     ClearBackground(0);
     ClearColourBuffer();
     return 0;
-}
-
-// Cross-fades from the current screen to the new background over 1.5 seconds.
-double LoadBackgroundFaded(const ValueString& path) {
-    std::string resolved;
-    if (!HaveGlContext() || !ResolveDataFile(ImageShoebox, path.CStr(), resolved)) return 0;
-    GrabScreenToBackground(2);
-    LoadBackgroundImage(1, resolved.c_str());
-    ClearBackground(0);
-    ClearColourBuffer();
-    double start = RuntimeClockMs();
-    for (double t = 0.9; t > 0 && t < 1; t = (start + kFadeMs - RuntimeClockMs()) / kFadeMs) {
-        SetAlphaMode(t);
-        DrawBackground(2);
-        SetAlphaMode(1 - t);
-        DrawBackground(1);
-        PresentFrame();
-    }
-    ClearBackground(1);
-    ClearBackground(2);
-    bool loaded = LoadBackgroundImage(0, resolved.c_str());
-    SetAlphaMode(0);
-    DrawBackground(0);
-    PresentFrame();
-    return loaded ? 1 : 0;
 }
 
 // The whole screen becomes the background.

@@ -1,6 +1,7 @@
 // Sprite drawing: texture selection for all drawing, sprites at their own size, stretched,
 // zoomed, rotated, and frames of animation sheets. Quads are emitted counter-clockwise as
 // seen on the screen, since back faces are culled.
+#include "base/numbers_c.h"
 #include "gfx2d/drawing.h"
 
 #include <GL/gl.h>
@@ -8,7 +9,7 @@
 
 #include <cmath>
 
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
@@ -183,7 +184,7 @@ namespace {
 bool BindFrame(double sprite, double frame, FrameRect& r) {
     int slot = 0;
     const SpriteSlot* s = DrawableSlot(sprite, slot);
-    if (!s || !FrameRectangle(*s, TruncateToInt(frame), r)) return false;
+    if (!s || !FrameRectangle(*s, TruncateClampedToInt(frame), r)) return false;
     BindForSprite(slot);
     return true;
 }

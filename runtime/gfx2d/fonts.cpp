@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/fonts_c.h"
 #include "gfx2d/render_state_c.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "values/conversion.h"
 
 namespace kestrel {
+
+int CurrentFont = 0;
+
 namespace {
 
 constexpr int kFloatsPerVertex = 5;  // x, y, z, s, t

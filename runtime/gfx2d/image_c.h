@@ -41,10 +41,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, int32_t colourKey, ImageBuffer&
 bool DecodePng(const uint8_t* data, size_t size, int32_t colourKey, const char* name,
                ImageBuffer& image);
 
-// Reads a whole file ("/" or "\" separators) into memory; false when missing or too big.
-bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>& data, size_t& size,
-                   size_t limit = kMaxImageFileBytes);
-// Reads a picture file with the BMP reader, then the PNG reader.
+// Reads a picture file (a native path) with the BMP reader, then the PNG reader.
 bool ReadImageFile(const char* path, int32_t colourKey, ImageBuffer& image);
 
 }  // namespace kestrel

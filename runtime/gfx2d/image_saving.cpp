@@ -13,7 +13,7 @@
 #include <ctime>
 #include <new>
 
-#include "core/paths_c.h"
+#include "base/paths_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/image_saving_c.h"
 #include "gfx2d/render_state_c.h"

@@ -1,10 +1,10 @@
-// Texture slots, image loading and data archives.
+// Texture slots and image loading.
 //
 // Pictures live in 65536 numbered slots: 0 .. 65502 for sprites, 65503 as scratch for
 // off-screen surfaces, 65504 .. 65535 for the 32 fonts. Loaders read BMP or PNG files (the
 // content decides, not the name), turn the colour-key colour transparent and return 1 on
 // success, 0 otherwise; a failed load leaves the slot empty. Files missing on disk are looked
-// up in the Shoebox archive set with SetShoebox.
+// up in the image archive (see data/data_files.h).
 #pragma once
 
 #include "values/value_string.h"
@@ -17,6 +17,5 @@ double LoadAnimation(const ValueString& path, double number, double frameWidth,
                      double frameHeight);                         // sprite with a frame size
 void GetSpriteSize(double number, double& width, double& height);  // 0 and 0 when empty
 void SetTransparentColour(double colour);   // sprite and font key; -1 = none
-void SetShoebox(const ValueString& imageArchive, const ValueString& dataArchive);  // archive paths
 
 }  // namespace kestrel

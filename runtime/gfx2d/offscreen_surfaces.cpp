@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/framebuffers_c.h"
 #include "gfx2d/render_state.h"
@@ -170,8 +171,8 @@ void ReturnDrawingToScreen() {
 // Off-screen surface `target` (0 .. 31) drawing into the sprite, which gets an empty picture
 // of the given size.
 void CreateScreen(double target, double sprite, double width, double height) {
-    int n = TruncateToInt(target), slot = 0;
-    int w = TruncateToInt(width), h = TruncateToInt(height);
+    int n = TruncateClampedToInt(target), slot = 0;
+    int w = TruncateClampedToInt(width), h = TruncateClampedToInt(height);
     if (n < 0 || n >= kRenderTargets || !SlotFromNumber(sprite, slot) || !HaveGlContext()) return;
     int maxSize = MaxSlotTextureSide();
     if (w < 1 || h < 1 || w > maxSize || h > maxSize) return;
@@ -188,7 +189,7 @@ void CreateScreen(double target, double sprite, double width, double height) {
 
 // Sends drawing to surface n; a negative n returns to the screen.
 void UseScreen(double target) {
-    int n = TruncateToInt(target);
+    int n = TruncateClampedToInt(target);
     RenderState& state = Render2D();
     if (n < 0) {
         ReturnDrawingToScreen();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/numbers_c.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/render_state_c.h"
@@ -129,8 +130,8 @@ void AddPolygonVertex(double x, double y, double tx, double ty, double colour) {
     if (list.size() >= kMaxPolygonVertices) return;
     RenderState& state = Render2D();
     PolygonVertex v{};
-    v.x = float(TruncateToInt(x));
-    v.y = float(TruncateToInt(y));
+    v.x = float(TruncateClampedToInt(x));
+    v.y = float(TruncateClampedToInt(y));
     if (state.currentSlot >= 0 && state.currentSlot < kSlotCount) {
         const SpriteSlot& s = Sprites().slots[state.currentSlot];
         if (s.textureWidth > 0 && s.textureHeight > 0) {

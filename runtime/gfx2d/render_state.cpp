@@ -7,18 +7,19 @@
 
 #include <cmath>
 
-#include "core/runtime_c.h"
+#include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/framebuffers_c.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/window.h"
+#include "render/renderer_c.h"
 
 namespace kestrel {
 namespace {
 
-void ReleaseWithWindow(bool contextReady) {
+void ReleaseWithWindow(bool glUsable) {
     RenderState& state = Render2D();
-    bool deleteGl = contextReady && platform::WindowIsOpen();
+    bool deleteGl = glUsable;
     for (int n = 0; n < kBackgroundSurfaces; ++n) {
         if (deleteGl) ClearBackground(n);
         state.backgroundSurfaces[n] = BackgroundSurface{};
@@ -31,6 +32,11 @@ void ReleaseWithWindow(bool contextReady) {
     state.currentSlot = -1;
     ForgetFramebufferEntryPoints();
 }
+
+void ResetWithWindow() { ResetRenderState(0, 0, 0, 0); }
+
+// The 2D state is set up again whenever the renderer makes or resizes its window.
+[[maybe_unused]] const bool resetHooked = (AddRenderResetHook(ResetWithWindow), true);
 
 }  // namespace
 
@@ -53,13 +59,6 @@ void ScreenSize(int& width, int& height) {
 }
 
 bool HaveGlContext() { return platform::WindowIsOpen(); }
-
-int TruncateToInt(double value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return int(value);
-}
 
 void ResetRenderState(int x, int y, int width, int height) {
     if (!HaveGlContext()) return;
@@ -124,7 +123,7 @@ void SetAlphaMode(double mode) {
 
 // A viewport in top-left based window pixels.
 void SetViewport(double x, double y, double width, double height) {
-    ResetRenderState(TruncateToInt(x), TruncateToInt(y), TruncateToInt(width), TruncateToInt(height));
+    ResetRenderState(TruncateClampedToInt(x), TruncateClampedToInt(y), TruncateClampedToInt(width), TruncateClampedToInt(height));
 }
 
 // The size of the drawing surface.
@@ -140,7 +139,7 @@ double GetPixel(double x, double y) {
     if (!HaveGlContext()) return 0;
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
-    int px = TruncateToInt(x), py = TruncateToInt(y);
+    int px = TruncateClampedToInt(x), py = TruncateClampedToInt(y);
     if (px < 0 || py < 0 || px >= screenWidth || py >= screenHeight) return 0;
     uint8_t rgb[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -65,10 +65,9 @@ void GrabScreenToBackground(int surface);
 void GrabSpriteRect(int slot, int x, int y, int width, int height);
 // How the sprite colour key looks once drawn; false when no key is set.
 bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue);
+// Clears the colour buffer of the current drawing target, when there is a context.
+void ClearColourBuffer();
 // Ends the active off-screen surface (if any) and returns drawing to the screen.
 void ReturnDrawingToScreen();
-
-// Numbers from game code, truncated toward zero; out-of-range values are clamped, NaN is 0.
-int TruncateToInt(double value);
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
@@ -146,8 +147,8 @@ void GrabSpriteRect(int slot, int x, int y, int width, int height) {
 void GrabSprite(double sprite, double x, double y, double width, double height) {
     int slot = 0;
     if (!SlotFromNumber(sprite, slot)) return;
-    GrabSpriteRect(slot, TruncateToInt(x), TruncateToInt(y), TruncateToInt(width),
-                   TruncateToInt(height));
+    GrabSpriteRect(slot, TruncateClampedToInt(x), TruncateClampedToInt(y), TruncateClampedToInt(width),
+                   TruncateClampedToInt(height));
 }
 
 }  // namespace kestrel

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gfx2d/images.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
 
 namespace kestrel {

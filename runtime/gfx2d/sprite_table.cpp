@@ -2,7 +2,7 @@
 // file into a slot.
 #include <GL/gl.h>
 
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
 

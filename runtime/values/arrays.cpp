@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "core/program.h"
+#include "base/errors.h"
 #include "values/arrays.h"
 #include "values/arrays_c.h"
 #include "values/maths_c.h"
@@ -15,8 +15,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kErrorNoStorage = 7;
-constexpr int kErrorBadIndex = 9;
 // Largest element count whose storage granule still fits a 32-bit capacity.
 constexpr double kMaxElements = std::numeric_limits<int>::max() - 64;
 
@@ -50,7 +48,7 @@ Shape PlanShape(double a, double b, double c, double d) {
     shape.empty = sizes[0] < 1;
     shape.dimensions = 0;
     for (int k = 0; k < 4; ++k) {
-        shape.size[k] = TruncateToInt32(sizes[k]);
+        shape.size[k] = TruncateToInt32OrMin(sizes[k]);
         if (sizes[k] != 0) shape.dimensions = k + 1;
     }
     return shape;

@@ -1,5 +1,5 @@
 // Data lists: constant tables of numbers and texts that a program reads item by item.
-#include "core/program.h"
+#include "base/errors.h"
 #include "values/arrays.h"
 #include "values/conversion.h"
 
@@ -7,7 +7,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kErrorDataExhausted = 20;
 
 DataList* currentList = nullptr;
 

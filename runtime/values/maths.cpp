@@ -24,12 +24,6 @@ bool SpansOverlap(double a, double sizeA, double b, double sizeB) {
 
 }  // namespace
 
-int32_t TruncateToInt32(double value) {
-    // The range test is written so that NaN fails it.
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 // Sine of an angle in degrees.
 double SinDegrees(double angle) { return std::sin(angle * kDegreesToRadians); }
 
@@ -68,8 +62,8 @@ double AbsoluteValue(double v) { return v < 0 ? -v : v; }
 // Remainder of the truncated integers, with the sign of a.
 double IntegerRemainder(double a, double b) {
     if (b == 0.0) return 0;
-    int32_t dividend = TruncateToInt32(a);
-    int32_t divisor = TruncateToInt32(b);
+    int32_t dividend = TruncateToInt32OrMin(a);
+    int32_t divisor = TruncateToInt32OrMin(b);
     if (divisor == 0 || divisor == -1) return 0;  // -1 also avoids the INT32_MIN overflow
     return dividend % divisor;
 }

@@ -1,13 +1,11 @@
-// Internals of the maths commands: integer truncation and the random generator's state.
+// Internals of the maths commands: the random generator's state.
 #pragma once
 
 #include <cstdint>
 
-namespace kestrel {
+#include "base/numbers_c.h"
 
-// The platform's truncation of a double to a 32-bit integer: toward zero, and INT32_MIN (the
-// "integer indefinite" value) for NaN and for values outside the 32-bit range.
-int32_t TruncateToInt32(double value);
+namespace kestrel {
 
 // ISAAC with 256 words of state.
 struct IsaacState {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/program.h"
+#include "base/errors.h"
 #include "values/arrays_c.h"
 #include "values/strings_c.h"
 
@@ -18,7 +18,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kErrorNoStorage = 7;
 
 // A text of count bytes; the empty text when they cannot be held (a text stays below 4 GiB).
 ValueString FromBytes(const char* bytes, size_t count) {

@@ -103,7 +103,7 @@ TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {
     ASSERT_TRUE(renderer->CreateGLWindow(320, 200, 0, 60, 8));
     EXPECT_GT(renderer->samples, 0);
     EXPECT_LT(renderer->samples, 8);
-    EXPECT_TRUE(renderer->contextReady);
+    EXPECT_TRUE(renderer->OwnsWindow());
     // llvmpipe offers multitexturing: its entry points are loaded with the context.
     EXPECT_NE(GlExt.glActiveTextureARB, nullptr);
     int w = 0, h = 0;

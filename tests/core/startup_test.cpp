@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(ErrorLog, LinesAreAppendedWithCrLfInTheTemporaryFolder) {
-    EXPECT_EQ(std::string(ErrorLogPath().CStr()), dir.File("ErrorLog.txt"));
+    EXPECT_EQ(ErrorLogPath(), dir.File("ErrorLog.txt"));
     AppendErrorLogLine("first");
     AppendErrorLogLine("");
     AppendErrorLogLine("third");

@@ -4,7 +4,8 @@
 
 #include "files/ini_files_c.h"
 #include "files_fixture.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
+#include "data/shoebox_c.h"
 
 namespace kestrel::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gfx2d/image_c.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/shoebox_c.h"
 
 namespace kestrel::fuzz {
 

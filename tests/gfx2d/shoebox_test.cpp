@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files_c.h"
+#include "data/shoebox_c.h"
 #include "image_fixtures.h"
 #include "support/process.h"
 
@@ -100,13 +101,13 @@ TEST_F(ShoeboxTest, CopyNameCarriesTwoLettersFromPositionAndSize) {
     EXPECT_EQ(test::ReadFile(out), "hello");
 }
 
-TEST_F(ShoeboxTest, FilesOnDiskWinWithEitherSeparator) {
+TEST_F(ShoeboxTest, FilesOnDiskWinWithEitherSeparatorAndComeBackNative) {
     WriteArchive({{"b.txt", Bytes("archive")}}, false);
     fs::create_directory(dir.File("a"));
     test::WriteFile(dir.File("a/b.txt"), "disk");
     std::string backslashed = dir.path() + "\\a\\b.txt";
     ASSERT_TRUE(ResolveDataFile(box, backslashed.c_str(), out));
-    EXPECT_EQ(out, backslashed);
+    EXPECT_EQ(out, dir.File("a/b.txt")) << "the answer is always a native path";
     EXPECT_TRUE(TmpFiles().empty());
 
     EXPECT_FALSE(ResolveDataFile(box, "", out));

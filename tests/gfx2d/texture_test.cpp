@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "gfx2d/images.h"
-#include "gfx2d/shoebox_c.h"
+#include "data/data_files.h"
+#include "data/data_files_c.h"
+#include "data/shoebox_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "image_fixtures.h"
 #include "support/process.h"

@@ -8,6 +8,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+internal=$(find "$work/prefix/include" -name '*_c.h' -o -path '*/platform*' | head -n 5)
+if [ -n "$internal" ]; then
+  echo "internal headers installed: $internal"
+  exit 1
+fi
 cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-build" \
   -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null

@@ -64,12 +64,12 @@ TEST(Maths, IntegerRemainder) {
 }
 
 TEST(Maths, TruncationToInt32) {
-    EXPECT_EQ(TruncateToInt32(2.9), 2);
-    EXPECT_EQ(TruncateToInt32(-2.9), -2);
-    EXPECT_EQ(TruncateToInt32(2147483647.9), 2147483647);
-    EXPECT_EQ(TruncateToInt32(-2147483648.9), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(TruncateToInt32(2147483648.0), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(TruncateToInt32(std::nan("")), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TruncateToInt32OrMin(2.9), 2);
+    EXPECT_EQ(TruncateToInt32OrMin(-2.9), -2);
+    EXPECT_EQ(TruncateToInt32OrMin(2147483647.9), 2147483647);
+    EXPECT_EQ(TruncateToInt32OrMin(-2147483648.9), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TruncateToInt32OrMin(2147483648.0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TruncateToInt32OrMin(std::nan("")), std::numeric_limits<int32_t>::min());
 }
 
 TEST(Maths, BoxesOverlap) {

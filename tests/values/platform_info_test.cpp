@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 #include "platform/sysinfo.h"
 #include "support/process.h"
 #include "values/platform_info.h"

@@ -3,7 +3,7 @@
 #include <lzo/lzo1x.h>
 
 
-#include "gfx2d/shoebox_c.h"
+#include "data/shoebox_c.h"
 
 namespace kestrel {
 namespace {

@@ -1,10 +1,9 @@
-// Shoebox data archives and data-file lookup.
+// The Shoebox archive format: reading, unpacking and building archives.
 //
 // An archive ends in "sbX" and a 32-bit directory position (negative: counted back from the
 // end of the file, and then every data position is too). The directory is a list of
 // (name length, name, data position, stored size) entries ended by a zero length; each data
-// block holds a 32-bit unpacked size and an LZO1X stream. A file missing on disk is unpacked
-// from the archive into the temporary directory; each archive keeps at most one such copy.
+// block holds a 32-bit unpacked size and an LZO1X stream.
 #pragma once
 
 #include <cstddef>
@@ -16,25 +15,6 @@
 namespace kestrel {
 
 constexpr int64_t kMaxUnpackedBytes = int64_t(512) << 20;
-
-// One archive record.
-struct Shoebox {
-    bool active = true;          // may be consulted
-    std::string archivePath;     // the archive file
-    std::string extractedPath;   // the last copy unpacked from it; empty = none
-    ~Shoebox();                  // deletes the copy
-};
-
-extern Shoebox ImageShoebox;  // pictures, fonts, key/value and line files
-extern Shoebox DataShoebox;   // music and video
-
-// Sets the archive path: active again, the old copy deleted.
-void SetShoeboxPath(Shoebox& box, const char* path);
-// Deletes the extracted copy of both archives (shut-down).
-void ReleaseShoeboxes();
-
-// Finds a data file on disk or in the archive. True with `outPath` naming a readable file.
-bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath);
 
 // Random-access bytes of an archive: a file or a memory block.
 class ByteSource {

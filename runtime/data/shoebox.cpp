@@ -1,10 +1,8 @@
-// Shoebox archives: reading the directory, unpacking entries, and ResolveDataFile, which
-// finds a data file on disk or unpacks it into the temporary directory.
+// Shoebox archives: reading the directory and unpacking entries.
 //
 // Archives come from anywhere, so every position is checked against the file size, entry
-// names are used for the copy only when they are plain file names, unpacking is bounds
-// checked and capped, and copies are written under a temporary name and then renamed.
-#include "gfx2d/shoebox_c.h"
+// names count only when they are plain file names, and unpacking is bounds checked and capped.
+#include "data/shoebox_c.h"
 
 #include <lzo/lzo1x.h>
 
@@ -12,14 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/paths_c.h"
-#include "gfx2d/images.h"
-#include "platform/system.h"
+#include "base/paths_c.h"
 
 namespace kestrel {
-
-Shoebox ImageShoebox;
-Shoebox DataShoebox;
 
 namespace {
 
@@ -36,54 +29,7 @@ bool LzoReady() {
     return ready;
 }
 
-void DropCopy(Shoebox& box) {
-    if (box.extractedPath.empty()) return;
-    platform::RemoveFile(box.extractedPath);
-    box.extractedPath.clear();
-}
-
-bool IsReadableFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file) std::fclose(file);
-    return file != nullptr;
-}
-
-std::string LastComponent(const char* name) {
-    const char* last = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\') last = p + 1;
-    return last;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool WriteCopy(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string part = path + ".part";
-    platform::RemoveFile(part);
-    std::FILE* file = std::fopen(part.c_str(), "wbx");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    platform::RemoveFile(path);
-    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) platform::RemoveFile(part);
-    return ok;
-}
-
 }  // namespace
-
-Shoebox::~Shoebox() { DropCopy(*this); }
 
 bool MemorySource::ReadAt(uint64_t pos, void* out, size_t n) {
     if (pos > size || n > size - pos) return false;
@@ -171,55 +117,6 @@ std::string ShoeboxCopyName(const ShoeboxEntry& entry) {
     name += char('A' + uint8_t(entry.dataPosition) % 26);
     name += char('A' + uint8_t(entry.storedSize) % 26);
     return name + entry.name;
-}
-
-void SetShoeboxPath(Shoebox& box, const char* path) {
-    box.active = true;
-    DropCopy(box);
-    box.archivePath = path ? path : "";
-    if (box.archivePath.size() > kMaxPathBytes) box.archivePath.resize(kMaxPathBytes);
-}
-
-void ReleaseShoeboxes() {
-    DropCopy(DataShoebox);
-    DropCopy(ImageShoebox);
-}
-
-bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath) {
-    DropCopy(box);
-    outPath.clear();
-    if (!name || !*name) return false;
-    if (IsReadableFile(NativePath(name))) {
-        outPath = name;
-        return true;
-    }
-    if (!box.active) return false;
-    FileSource archive(box.archivePath.c_str());
-    std::string wanted = LastComponent(name);
-    ShoeboxEntry found;
-    bool hit = false;
-    bool intact = archive.IsOpen() && ForEachShoeboxEntry(archive, [&](const ShoeboxEntry& entry) {
-        hit = IsPlainFileName(entry.name) && SameNameIgnoringCase(entry.name, wanted);
-        if (hit) found = entry;
-        return hit;
-    });
-    if (!intact) {
-        box.active = false;
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    if (!hit || !UnpackShoeboxEntry(archive, found, bytes)) return false;
-    std::string path = platform::TempDirectory() + ShoeboxCopyName(found);
-    if (!WriteCopy(path, bytes)) return false;
-    box.extractedPath = path;
-    outPath = path;
-    return true;
-}
-
-// Points both archive records at new archive files.
-void SetShoebox(const ValueString& imageArchive, const ValueString& dataArchive) {
-    SetShoeboxPath(ImageShoebox, imageArchive.CStr());
-    SetShoeboxPath(DataShoebox, dataArchive.CStr());
 }
 
 }  // namespace kestrel

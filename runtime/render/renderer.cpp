@@ -1,28 +1,30 @@
 // The renderer's window side: window and context creation with multisample fallback,
 // full screen and back, hiding, release, extension entry points and the frame clock.
-#include "core/renderer.h"
+#include "render/renderer_c.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
-#include "core/program.h"
-#include "core/runtime_c.h"
-#include "gfx2d/render_state_c.h"
+#include "base/log.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
 namespace kestrel {
 
 GlExtensions GlExt;
+OpenGLDurudozi* Renderer = nullptr;
 
 namespace {
 
 bool softwareWarningGiven = false;
 std::vector<ReleaseHook>& ReleaseHooks() {
     static std::vector<ReleaseHook> hooks;
+    return hooks;
+}
+std::vector<ResetHook>& ResetHooks() {
+    static std::vector<ResetHook> hooks;
     return hooks;
 }
 
@@ -40,6 +42,14 @@ bool IsSoftwareRenderer(const char* renderer) {
            std::strstr(renderer, "Software Rasterizer") || std::strstr(renderer, "swrast");
 }
 
+// A whole word of the context's extension list.
+bool NamesExtension(const char* names, const char* extension) {
+    size_t length = std::strlen(extension);
+    for (const char* at = std::strstr(names, extension); at; at = std::strstr(at + 1, extension))
+        if ((at == names || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+    return false;
+}
+
 template <typename F>
 void Load(F& pointer, const char* name) {
     pointer = reinterpret_cast<F>(platform::GlProcAddress(name));
@@ -48,6 +58,7 @@ void Load(F& pointer, const char* name) {
 }  // namespace
 
 void AddRenderReleaseHook(ReleaseHook hook) { ReleaseHooks().push_back(hook); }
+void AddRenderResetHook(ResetHook hook) { ResetHooks().push_back(hook); }
 
 double RuntimeClockMs() { return Renderer ? Renderer->ClockMs() : platform::MonotonicMs(); }
 
@@ -87,10 +98,10 @@ bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, i
     SetFrameRate(rate);
     samples = sampleCount > 0 ? sampleCount : 0;
     if (!OpenWindowWithSamples(width, height)) {
-        hwnd = false;
+        madeWindow = false;
         return false;
     }
-    hwnd = true;
+    madeWindow = true;
     platform::WindowGetSize(&screenWidth, &screenHeight);
     if (width > 0) screenWidth = width;
     if (height > 0) screenHeight = height;
@@ -100,9 +111,14 @@ bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, i
     nextFrameTime = ClockMs();
     LoadExtensions();
     platform::WindowSetVisible(true);
-    ResetRenderState(0, 0, 0, 0);
-    contextReady = true;
+    ResetDrawingState();
     return true;
+}
+
+bool OpenGLDurudozi::OwnsWindow() const { return madeWindow && platform::WindowIsOpen(); }
+
+void OpenGLDurudozi::ResetDrawingState() {
+    for (ResetHook hook : ResetHooks()) hook();
 }
 
 // A software rasteriser draws everything on the processor: say so once per process.
@@ -124,38 +140,15 @@ void OpenGLDurudozi::LoadExtensions() {
     GlExt = GlExtensions{};
     const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!names) return;
-    if (std::strstr(names, "GL_ARB_multitexture")) {
-        Load(GlExt.glActiveTextureARB, "glActiveTextureARB");
-        Load(GlExt.glMultiTexCoord2fARB, "glMultiTexCoord2fARB");
-        Load(GlExt.glClientActiveTextureARB, "glClientActiveTextureARB");
-        Load(GlExt.glGenBuffersARB, "glGenBuffersARB");
-        Load(GlExt.glBindBufferARB, "glBindBufferARB");
-        Load(GlExt.glBufferDataARB, "glBufferDataARB");
-        Load(GlExt.glDeleteBuffersARB, "glDeleteBuffersARB");
-        Load(GlExt.glMapBufferARB, "glMapBufferARB");
-        Load(GlExt.glUnmapBufferARB, "glUnmapBufferARB");
-        Load(GlExt.glGetBufferParameterivARB, "glGetBufferParameterivARB");
-    }
-    if (std::strstr(names, "GL_ARB_fragment_program")) {
-        Load(GlExt.glCreateProgramObjectARB, "glCreateProgramObjectARB");
-        Load(GlExt.glDeleteObjectARB, "glDeleteObjectARB");
-        Load(GlExt.glCreateShaderObjectARB, "glCreateShaderObjectARB");
-        Load(GlExt.glShaderSourceARB, "glShaderSourceARB");
-        Load(GlExt.glCompileShaderARB, "glCompileShaderARB");
-        Load(GlExt.glGetObjectParameterivARB, "glGetObjectParameterivARB");
-        Load(GlExt.glAttachObjectARB, "glAttachObjectARB");
-        Load(GlExt.glGetInfoLogARB, "glGetInfoLogARB");
-        Load(GlExt.glLinkProgramARB, "glLinkProgramARB");
-        Load(GlExt.glUseProgramObjectARB, "glUseProgramObjectARB");
-        Load(GlExt.glGetUniformLocationARB, "glGetUniformLocationARB");
-        Load(GlExt.glUniform1fARB, "glUniform1fARB");
-        Load(GlExt.glUniform1iARB, "glUniform1iARB");
-    }
+#define KESTREL_GL_LOAD(extension, result, name, parameters) \
+    if (NamesExtension(names, #extension)) Load(GlExt.name, #name);
+    KESTREL_GL_EXTENSION_FUNCTIONS(KESTREL_GL_LOAD)
+#undef KESTREL_GL_LOAD
 }
 
 // Back to a framed window of the program's size, centred.
 bool OpenGLDurudozi::LeaveFullscreen() {
-    if (!hwnd) return true;
+    if (!madeWindow) return true;
     if (isFullscreen) {
         platform::WindowSetFullscreen(false);
         platform::SleepFor(500);
@@ -163,14 +156,14 @@ bool OpenGLDurudozi::LeaveFullscreen() {
     platform::WindowSetSize(screenWidth, screenHeight);
     platform::WindowSetVisible(true);
     platform::WindowRaise();
-    ResetRenderState(0, 0, 0, 0);
+    ResetDrawingState();
     isFullscreen = false;
     return true;
 }
 
 // Full screen at the program's size; the context and its textures survive the switch.
 bool OpenGLDurudozi::EnterFullscreen() {
-    if (!hwnd) return false;
+    if (!madeWindow) return false;
     if (!platform::WindowSetFullscreen(true)) {
         // The display only tells by the size it gave us: undo and stay windowed.
         platform::WindowSetFullscreen(false);
@@ -181,7 +174,7 @@ bool OpenGLDurudozi::EnterFullscreen() {
     // The period survives a round trip through a whole-number rate: 60 comes back as 59.
     SetFrameRate(RateForPeriod(frameTimeMs));
     platform::WindowRaise();
-    ResetRenderState(0, 0, 0, 0);
+    ResetDrawingState();
     isFullscreen = true;
     return true;
 }
@@ -196,12 +189,12 @@ bool OpenGLDurudozi::HideGLWindow() {
 
 // Frees the drawing families' GL objects, then the window (the context with it).
 void OpenGLDurudozi::ReleaseGLWindow() {
-    for (ReleaseHook hook : ReleaseHooks()) hook(contextReady);
-    if (!hwnd) return;
+    bool glUsable = OwnsWindow();
+    for (ReleaseHook hook : ReleaseHooks()) hook(glUsable);
+    if (!madeWindow) return;
     LeaveFullscreen();
-    contextReady = false;
+    madeWindow = false;
     platform::WindowClose();
-    hwnd = false;
     screenWidth = screenHeight = 0;
 }
 

@@ -1,0 +1,29 @@
+// The error log.
+#include "base/log.h"
+
+#include "platform/clock.h"
+#include "platform/system.h"
+
+namespace kestrel {
+
+namespace {
+constexpr int kLogAttempts = 5;
+constexpr double kLogRetryMs = 100;
+}  // namespace
+
+std::string ErrorLogPath() { return platform::TempDirectory() + "ErrorLog.txt"; }
+
+void ClearErrorLog() { platform::RemoveFile(ErrorLogPath()); }
+
+// Appends one line; a busy file is tried five times, 100 ms apart, then the line is dropped.
+void AppendErrorLogLine(const char* text) {
+    std::string line = text ? text : "";
+    line += "\r\n";
+    std::string path = ErrorLogPath();
+    for (int attempt = 0; attempt < kLogAttempts; ++attempt) {
+        if (platform::AppendExclusive(path, line.data(), line.size())) return;
+        if (attempt + 1 < kLogAttempts) platform::SleepFor(kLogRetryMs);
+    }
+}
+
+}  // namespace kestrel

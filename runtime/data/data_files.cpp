@@ -1,0 +1,123 @@
+// Data files: finding a file the game names, on disk or inside one of the two archives, and
+// the SetShoebox command.
+//
+// A file missing on disk is unpacked from the archive into the temporary directory under a
+// temporary name and then renamed; each archive keeps at most one such copy, deleted at the
+// next look-up and at shut-down.
+#include "data/data_files.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/paths_c.h"
+#include "data/data_files_c.h"
+#include "data/shoebox_c.h"
+#include "platform/system.h"
+
+namespace kestrel {
+
+Shoebox ImageShoebox;
+Shoebox DataShoebox;
+
+namespace {
+
+void DropCopy(Shoebox& box) {
+    if (box.extractedPath.empty()) return;
+    platform::RemoveFile(box.extractedPath);
+    box.extractedPath.clear();
+}
+
+bool IsReadableFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
+std::string LastComponent(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') last = p + 1;
+    return last;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool WriteCopy(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string part = path + ".part";
+    platform::RemoveFile(part);
+    std::FILE* file = std::fopen(part.c_str(), "wbx");
+    if (!file) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    platform::RemoveFile(path);
+    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+    if (!ok) platform::RemoveFile(part);
+    return ok;
+}
+
+}  // namespace
+
+Shoebox::~Shoebox() { DropCopy(*this); }
+
+void SetShoeboxPath(Shoebox& box, const char* path) {
+    box.active = true;
+    DropCopy(box);
+    box.archivePath = path ? path : "";
+    if (box.archivePath.size() > kMaxPathBytes) box.archivePath.resize(kMaxPathBytes);
+}
+
+void ReleaseShoeboxes() {
+    DropCopy(DataShoebox);
+    DropCopy(ImageShoebox);
+}
+
+bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath) {
+    DropCopy(box);
+    outPath.clear();
+    if (!name || !*name) return false;
+    std::string native = NativePath(name);
+    if (IsReadableFile(native)) {
+        outPath = native;
+        return true;
+    }
+    if (!box.active) return false;
+    FileSource archive(box.archivePath.c_str());
+    std::string wanted = LastComponent(name);
+    ShoeboxEntry found;
+    bool hit = false;
+    bool intact = archive.IsOpen() && ForEachShoeboxEntry(archive, [&](const ShoeboxEntry& entry) {
+        hit = IsPlainFileName(entry.name) && SameNameIgnoringCase(entry.name, wanted);
+        if (hit) found = entry;
+        return hit;
+    });
+    if (!intact) {
+        box.active = false;
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!hit || !UnpackShoeboxEntry(archive, found, bytes)) return false;
+    std::string path = platform::TempDirectory() + ShoeboxCopyName(found);
+    if (!WriteCopy(path, bytes)) return false;
+    box.extractedPath = path;
+    outPath = path;
+    return true;
+}
+
+// Points both archive records at new archive files.
+void SetShoebox(const ValueString& imageArchive, const ValueString& dataArchive) {
+    SetShoeboxPath(ImageShoebox, imageArchive.CStr());
+    SetShoeboxPath(DataShoebox, dataArchive.CStr());
+}
+
+}  // namespace kestrel

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The include rule check must catch each kind of fault in a small tree built to break them,
+# and nothing else there (the platform backend's system headers are allowed; its include of
+# base is a fault: platform is the lowest floor).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(bash "$here/check_floors.sh" "$here/fixture")
+status=$?
+expected=(
+  'runtime/values/upward.cpp:2: values (floor 2) includes "core/program.h" from core (floor 5)'
+  'runtime/gfx2d/system_and_sideways.cpp:2: <SDL2/SDL.h> is a platform header'
+  'runtime/gfx2d/system_and_sideways.cpp:3: <sys/stat.h> is a platform header'
+  'runtime/gfx2d/system_and_sideways.cpp:4: gfx2d (floor 4) includes "files/beside.h" from files (floor 4)'
+  'runtime/files/public.h:1: installed header includes "files/files_c.h", which is not installed'
+  'runtime/platform/sdl/backend.cpp:3: platform (floor 0) includes "base/log.h" from base (floor 1)'
+  '6 include rule faults'
+)
+fail=0
+[ "$status" -eq 1 ] || { echo "expected exit status 1, got $status"; fail=1; }
+for line in "${expected[@]}"; do
+  grep -qF "$line" <<<"$out" || { echo "missing: $line"; fail=1; }
+done
+[ "$(wc -l <<<"$out")" -eq "${#expected[@]}" ] || { echo "unexpected output:"; echo "$out"; fail=1; }
+exit $fail
