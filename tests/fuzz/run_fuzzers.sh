@@ -1,17 +1,18 @@
 #!/bin/sh
-# Fuzzes the BMP reader, the PNG reader and the Shoebox archive directory for a given time
-# each, starting from the committed corpora. New inputs are kept in the build folder; inputs
-# worth keeping can be copied into tests/fuzz/corpus/<kind>/ (the replay test picks them up).
-#   tests/fuzz/run_gfx2d_fuzzers.sh [seconds per fuzzer] [build folder]
+# Fuzzes the BMP reader, the PNG reader, the Shoebox archive directory and the WAV reader for
+# a given time each, starting from the committed corpora. New inputs are kept in the build
+# folder; inputs worth keeping can be copied into tests/fuzz/corpus/<kind>/ (the replay tests
+# pick them up).
+#   tests/fuzz/run_fuzzers.sh [seconds per fuzzer] [build folder]
 set -eu
 seconds=${1:-60}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$source_dir/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -DKESTREL_FUZZ=ON -DKESTREL_BUILD_APP=OFF \
   -DKESTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target fuzz_bmp fuzz_png fuzz_shoebox
+cmake --build "$build" -j2 --target fuzz_bmp fuzz_png fuzz_shoebox fuzz_wav
 status=0
-for kind in bmp png shoebox; do
+for kind in bmp png shoebox wav; do
   work="$build/fuzz/corpus-$kind"
   mkdir -p "$work"
   echo "fuzzing $kind for $seconds s"
