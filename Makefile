@@ -4,8 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
-XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
-XVFB_WINDOW = xvfb-run -a -s "-screen 0 640x480x24"
+XVFB = tools/with-xvfb.sh -s 1280x1024
+XVFB_WINDOW = tools/with-xvfb.sh -s 640x480
 
 .PHONY: all deps configure build run test sanitize bench docs clean
 

@@ -1,10 +1,14 @@
 // Runtime errors: the numbered errors that end a program, and the error state that the end
 // report of debug builds reads.
 //
-// A runtime error records its code and the current source line, then ends the program the
-// one orderly way (the program's end routine, installed by the runtime's core). Commands never
-// throw to game code.
+// A runtime error records its code and the current source line, says what happened in one
+// line on standard error and in the error log, then ends the program the one orderly way (the
+// program's end routine, installed by the runtime's core) with a non-zero exit status: the
+// error code itself when it is a whole number from 1 to 125, else 1. Commands never throw to
+// game code.
 #pragma once
+
+#include <string>
 
 namespace kestrel {
 
@@ -22,15 +26,23 @@ extern double CurrentMarker;    // the second source-position number, reported a
 
 void SetErrorCode(double code);                       // ErrorCode = code, ErrorLine = CurrentLine
 void SetSourcePosition(double first, double second);  // CurrentMarker, CurrentLine
-[[noreturn]] void RuntimeError(double code);          // SetErrorCode(code), then the program ends
+[[noreturn]] void RuntimeError(double code);          // SetErrorCode(code), report, the program ends
+
+// What an error code means, for reports ("array index out of range"); "runtime error" if unknown.
+const char* ErrorMeaning(double code);
+// The report line: "Runtime error 9 (array index out of range) at line 12".
+std::string ErrorReportLine(double code);
+// The exit status a program ending with this error code gets: 0 for 0, the code for a whole
+// number from 1 to 125, else 1.
+int ExitStatusForError(double code);
 
 // The routine that ends the program (it must not return). Until one is installed, a runtime
-// error ends the process directly with exit code 0.
+// error ends the process directly.
 using ProgramEndRoutine = void (*)();
 void SetProgramEndRoutine(ProgramEndRoutine routine);
 
-// Ends the process with exit code 0. Reached again while the process is already ending (a
+// Ends the process with the status. Reached again while the process is already ending (a
 // runtime error in an exit-time write-back), it ends at once rather than running exit twice.
-[[noreturn]] void ExitProcess();
+[[noreturn]] void ExitProcess(int status);
 
 }  // namespace kestrel

@@ -52,16 +52,17 @@ void RuntimeShutdown() {
     ReleaseShoeboxes();
 }
 
-// Releases everything, writes the end report of debug builds and exits with code 0.
+// Releases everything, writes the end report of debug builds and exits: status 0 for a normal
+// end, non-zero after a runtime error (see base/errors.h).
 void EndProgram() {
     // Reached again from the write-back that runs during exit (a runtime error there), the
     // process is ending already: ExitProcess ends it at once.
     static bool ending = false;
-    if (ending) ExitProcess();
+    if (ending) ExitProcess(ExitStatusForError(ErrorCode));
     ending = true;
     RuntimeShutdown();
     if (DebugMode) WriteEndReport();
-    ExitProcess();
+    ExitProcess(ExitStatusForError(ErrorCode));
 }
 
 // Shuts the runtime down, starts another program and exits with code 0 either way.

@@ -3,7 +3,8 @@
 // The runtime owns main(): it copies the command line, takes the game's project settings,
 // brings the runtime up (window and OpenGL context, clocks, input, fonts, the "Loading..."
 // screen) and then runs the game's GameMain. There is one way out, EndProgram, which releases
-// the runtime in a fixed order and ends the process with exit code 0. The error log
+// the runtime in a fixed order and ends the process: exit status 0, or after a runtime error a
+// non-zero status (the error code where it fits). The error log
 // "ErrorLog.txt" in the temporary directory is the runtime's one diagnostic channel.
 #pragma once
 
@@ -42,7 +43,7 @@ extern ValueString WindowTitle;   // the title given to the start-up
 
 int RuntimeStartup(const char* commandLine, int showMode, const char* title);  // always 0
 
-[[noreturn]] void EndProgram();                    // release everything, exit code 0
+[[noreturn]] void EndProgram();                    // release everything, exit (0 unless an error)
 [[noreturn]] void EndAndRun(const ValueString& commandLine);  // shut down, start a program, exit 0
 void DebugBreakpoint(double number);              // "BP<hex>" to an attached debugger
 void RuntimeShutdown();                           // releases the runtime; at most once

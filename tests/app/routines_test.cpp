@@ -269,7 +269,7 @@ TEST(MonthNames, AListTooShortForThisMonthEndsTheProgram) {
             UpdateClockTime();
             std::exit(4);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(9), "Runtime error 9");
 }
 
 }  // namespace

@@ -129,12 +129,14 @@ TEST_F(Velmora, WithoutTheBackgroundPictureTheClearedColourShows) {
     EXPECT_EQ(game->WaitExit(10), 0);
 }
 
-TEST_F(Velmora, WithoutItsDataFileItEndsOnTheFirstFrame) {
+TEST_F(Velmora, WithoutItsDataFileItEndsOnTheFirstFrameWithTheError) {
     RunCommand("rm " + dir.File("text.txt"));
     game = std::make_unique<ChildProcess>(std::vector<std::string>{dir.File("velmora")},
                                           std::vector<std::string>{"TMPDIR=" + dir.path()},
                                           dir.File("output.txt"));
-    EXPECT_EQ(game->WaitExit(20), 0) << game->Output();
+    EXPECT_EQ(game->WaitExit(20), 9) << game->Output();
+    EXPECT_NE(game->Output().find("Runtime error 9 (array index out of range)"), std::string::npos)
+        << game->Output();
 }
 
 }  // namespace

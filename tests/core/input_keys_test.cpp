@@ -3,7 +3,7 @@
 // layout that changes characters but not key numbers.
 #include "input_fixture.h"
 
-#include "platform/keyboard.h"
+#include "platform/code_page.h"
 
 namespace kestrel::test {
 namespace {
@@ -69,6 +69,10 @@ TEST_F(Keys, ShiftGivesTheShiftedCharacter) {
 TEST_F(Keys, GermanLayoutGivesWindows1252CharactersAtUnchangedKeyNumbers) {
     Start("noescape keys chars loop");
     ASSERT_EQ(RunCommand("setxkbmap de && echo ok"), "ok");  // the map lasts while the game is connected
+    // The display outlives this test: whatever happens below, the next test gets the US map.
+    struct UsLayoutAfterwards {
+        ~UsLayoutAfterwards() { RunCommand("setxkbmap us"); }
+    } restore;
     SleepSeconds(0.3);
     Hold("adiaeresis", 0.1);
     Hold("z", 0.1);
@@ -80,7 +84,6 @@ TEST_F(Keys, GermanLayoutGivesWindows1252CharactersAtUnchangedKeyNumbers) {
     std::string downs = Joined("down ");
     EXPECT_NE(downs.find("40"), std::string::npos) << downs;   // the key right of L
     EXPECT_NE(downs.find("21"), std::string::npos) << downs;   // Z sits where US has Y
-    RunCommand("setxkbmap us");
 }
 
 TEST(KeyText, CodePointsToWindows1252) {

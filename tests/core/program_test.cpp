@@ -202,9 +202,39 @@ TEST(TestGameEnd, RuntimeErrorInDebugBuildReportsItsCode) {
     TempDir dir;
     ChildProcess game({TESTGAME_DEBUG_PATH, "position", "12", "0", "error", "9"},
                       {"TMPDIR=" + dir.path()}, dir.File("output.txt"));
-    ASSERT_EQ(game.WaitExit(20), 0) << game.Output();
+    ASSERT_EQ(game.WaitExit(20), 9) << game.Output();
     EXPECT_NE(ReadFile(dir.File("ErrorLog.txt")).find("-End On Line\r\n9\r\n11\r\n12\r\n0\r\n"),
               std::string::npos);
+}
+
+// A runtime error is never reported as success: the exit status carries the code (1 where
+// the code does not fit), and one line on standard error and in the log says what happened.
+TEST(TestGameEnd, RuntimeErrorsEndWithTheirCodeAndOneLineSayingWhy) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
+    const struct {
+        const char* args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"position 12 0 raise 9", 9, "Runtime error 9 (array index out of range) at line 12"},
+        {"raise 3", 3, "Runtime error 3 (a file could not be read or written)"},
+        {"position 5 2 raise 7", 7, "Runtime error 7 (bad channel number or no storage) at line 5, marker 2"},
+        {"raise 300", 1, "Runtime error 300 (runtime error)"},
+        {"raise 2.5", 1, "Runtime error 2.5 (runtime error)"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::vector<std::string> command = {TESTGAME_PATH};
+        std::istringstream words(c.args);
+        for (std::string word; words >> word;) command.push_back(word);
+        ChildProcess game(command, {"TMPDIR=" + dir.path()}, dir.File("output.txt"));
+        EXPECT_EQ(game.WaitExit(20), c.status) << c.args << "\n" << game.Output();
+        std::string expected = std::string(c.line);
+        EXPECT_NE(game.Output().find(expected + "\n"), std::string::npos) << c.args << "\n" << game.Output();
+        std::string log = ReadFile(dir.File("ErrorLog.txt"));
+        EXPECT_NE(log.find(expected + "\r\n"), std::string::npos) << c.args << "\n" << log;
+        EXPECT_EQ(log.find("-End On Line"), std::string::npos) << "release builds write no end report";
+    }
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ inline void ReportRuntimeErrorAtExit(const std::string& folder) {
 
 }  // namespace kestrel::test
 
-// The statement ends the program (exit code 0) with the runtime error `code` recorded.
+// The statement ends the program (exit status `code`) with the runtime error `code` recorded.
 #define EXPECT_RUNTIME_ERROR(statement, code)                                         \
     EXPECT_EXIT(                                                                      \
         {                                                                             \
             ::kestrel::test::ReportRuntimeErrorAtExit(dir.path());                    \
             statement;                                                                \
         },                                                                            \
-        ::testing::ExitedWithCode(0), "runtime error " #code "\n")
+        ::testing::ExitedWithCode(code), "runtime error " #code "\n")

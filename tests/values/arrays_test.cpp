@@ -22,7 +22,7 @@ void ReportErrorCodeAtExit() {
 }
 
 #define EXPECT_RUNTIME_ERROR(statement, code)                                        \
-    EXPECT_EXIT({ ReportErrorCodeAtExit(); statement; }, ::testing::ExitedWithCode(0), \
+    EXPECT_EXIT({ ReportErrorCodeAtExit(); statement; }, ::testing::ExitedWithCode(code), \
                 "error code " #code "\n")
 
 TEST(NumberArray, StorageAndCapacities) {

@@ -4,6 +4,7 @@
 //   noescape      Escape no longer ends the program
 //   position L M  SetSourcePosition(M, L) before the loop
 //   error C       SetErrorCode(C) and EndProgram at once
+//   raise C       RuntimeError(C) at once
 //   noautopause   the window no longer pauses when it loses focus
 //   waitkey       WaitKey, then print "key done"
 //   waitmouse     WaitMouse, then print "mouse done"
@@ -151,6 +152,11 @@ void GameMain() {
             args >> code;
             SetErrorCode(code);
             EndProgram();
+        }
+        if (word == "raise") {
+            double code = 0;
+            args >> code;
+            RuntimeError(code);
         }
     }
     for (long k = 0; frames < 0 || k < frames; ++k) {
