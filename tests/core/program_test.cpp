@@ -207,6 +207,28 @@ TEST(TestGameEnd, RuntimeErrorInDebugBuildReportsItsCode) {
               std::string::npos);
 }
 
+// Without a display the program says so and ends at once, instead of running for ever on a
+// driver that shows nothing; such a driver still serves when asked for by name.
+TEST(TestGameEnd, WithoutADisplayItEndsAtOnceUnlessAHeadlessDriverIsAsked) {
+    const struct {
+        std::vector<std::string> env;
+        int status;
+        const char* output;
+    } cases[] = {
+        {{"DISPLAY=", "WAYLAND_DISPLAY="}, 1, "no display: set DISPLAY or WAYLAND_DISPLAY"},
+        {{"DISPLAY=:4242", "WAYLAND_DISPLAY="}, 1, "no display: set DISPLAY or WAYLAND_DISPLAY"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"}, 0, "Init OK"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::vector<std::string> env = c.env;
+        env.push_back("TMPDIR=" + dir.path());
+        ChildProcess game({TESTGAME_PATH, "frames", "3"}, env, dir.File("output.txt"));
+        EXPECT_EQ(game.WaitExit(20), c.status) << c.env[0] << "\n" << game.Output();
+        EXPECT_NE(game.Output().find(c.output), std::string::npos) << c.env[0] << "\n" << game.Output();
+    }
+}
+
 // A runtime error is never reported as success: the exit status carries the code (1 where
 // the code does not fit), and one line on standard error and in the log says what happened.
 TEST(TestGameEnd, RuntimeErrorsEndWithTheirCodeAndOneLineSayingWhy) {

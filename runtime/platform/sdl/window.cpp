@@ -91,10 +91,23 @@ bool Translate(const SDL_Event& e, Event* out) {
 
 SDL_Window* SdlWindow() { return window; }
 
+// SDL falls back to a driver that shows nothing when no display answers; a game would then run
+// for ever with no window. Such a driver is taken only when it was asked for by name.
+static bool HeadlessDriverUnasked() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
 bool SdlVideoReady() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!HeadlessDriverUnasked()) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display: set DISPLAY or WAYLAND_DISPLAY");
+    return false;
 }
 
 bool WindowOpen(const WindowRequest& request) {
