@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/code_page.h"
 #include "platform/sdl/sdl_c.h"
 
 namespace kestrel::platform {

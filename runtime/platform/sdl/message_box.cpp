@@ -1,6 +1,7 @@
 // Message boxes through SDL; without a display the text goes to standard error.
 #include <cstdio>
 
+#include "platform/code_page.h"
 #include "platform/sdl/sdl_c.h"
 #include "platform/system.h"
 

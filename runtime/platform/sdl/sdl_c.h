@@ -11,6 +11,5 @@ SDL_Window* SdlWindow();              // the runtime's window, or null
 bool SdlVideoReady();                 // SDL's video subsystem is up (starts it on first use)
 int ScanCodeFromSdl(int sdlScancode); // runtime key number; 0 for keys it does not number
 int SdlFromScanCode(int code);        // SDL scancode of a runtime key number
-std::string Utf8FromCp1252(const char* text);  // runtime bytes to the UTF-8 that SDL shows
 
 }  // namespace kestrel::platform

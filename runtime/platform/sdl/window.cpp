@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/keyboard.h"
 #include "platform/sdl/sdl_c.h"
 
