@@ -133,7 +133,8 @@ TEST_F(BackgroundFiles, MissingPictureLogsFailedAndLeavesAClearedScreen) {
     EXPECT_EQ(LoadBackground(ValueString(dir.File("junk.bmp").c_str())), 0);
     EXPECT_EQ(test::ReadFile(dir.File("ErrorLog.txt")),
               "Loadbmp\r\nShoeboxing\r\nOK?\r\nLoadbmp\r\nShoeboxing\r\nfailed\r\n"
-              "Loadbmp\r\nShoeboxing\r\nOK?\r\n");
+              "Loadbmp\r\nShoeboxing\r\nOK?\r\n"
+              "Picture refused: " + dir.File("junk.bmp") + ": not a BMP or PNG picture\r\n");
 }
 
 TEST_F(BackgroundFiles, FadedLoadEndsOnTheNewPictureAfterAboutOneAndAHalfSeconds) {

@@ -1,0 +1,72 @@
+// Picture files the readers refuse leave one log line naming the file and why.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gfx2d/image_c.h"
+#include "support/process.h"
+
+namespace kestrel {
+namespace {
+
+std::string Le32(uint32_t v) {
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string Be32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string BmpHeader(int32_t width, int32_t height) {
+    std::string bytes = "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(40) + Le32(width) + Le32(height);
+    bytes += std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0');
+    return bytes;
+}
+
+const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+TEST(ImageFiles, RefusedPicturesLogTheFileAndWhy) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text.bmp", "hello, not a picture", "not a BMP or PNG picture"},
+        {"empty.png", "", "not a BMP or PNG picture"},
+        {"huge.bmp", BmpHeader(20000, 20000), "too large"},
+        {"huge-top-down.bmp", BmpHeader(20000, -20000), "too large"},
+        {"cut.bmp", BmpHeader(4, 4), "damaged or unsupported BMP"},
+        {"huge.png", kPngSignature + Be32(13) + "IHDR" + Be32(100000) + Be32(100000) + std::string(9, '\0'),
+         "too large"},
+        {"cut.png", kPngSignature + "\0\0", "damaged or unsupported PNG"},
+    };
+    for (const auto& c : cases) {
+        test::TempTmpdir dir;
+        std::string path = dir.File(c.name);
+        test::WriteFile(path, c.bytes);
+        ImageBuffer image;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ReadImageFile(path.c_str(), kNoColourKey, image)) << c.name;
+        testing::internal::GetCapturedStdout();
+        std::string expected = "Picture refused: " + path + ": " + c.reason + "\r\n";
+        EXPECT_EQ(test::ReadFile(dir.File("ErrorLog.txt")), expected) << c.name;
+    }
+}
+
+TEST(ImageFiles, AMissingFileAndAGoodPictureLogAsExpected) {
+    test::TempTmpdir dir;
+    ImageBuffer image;
+    std::string missing = dir.File("missing.bmp");
+    EXPECT_FALSE(ReadImageFile(missing.c_str(), kNoColourKey, image));
+    EXPECT_EQ(test::ReadFile(dir.File("ErrorLog.txt")),
+              "Picture refused: " + missing + ": unreadable, or larger than 128 MB\r\n");
+
+    test::TempTmpdir quiet;
+    std::string good = quiet.File("good.bmp");
+    std::string bytes = BmpHeader(1, 1) + std::string("\x10\x20\x30\x00", 4);
+    test::WriteFile(good, bytes);
+    EXPECT_TRUE(ReadImageFile(good.c_str(), kNoColourKey, image));
+    EXPECT_EQ(test::ReadFile(quiet.File("ErrorLog.txt")), "") << "a picture that loads logs nothing";
+}
+
+}  // namespace
+}  // namespace kestrel
