@@ -1,8 +1,12 @@
 // shoebox: packs, lists and extracts the runtime's Shoebox data archives.
 //
-//   shoebox pack [--from-end] ARCHIVE FILE...   entries named by each file's own name
+//   shoebox pack ARCHIVE FILE...                a new archive, entries named by each file's name
+//   shoebox pack --from-end TARGET FILE...      the archive appended to TARGET (e.g. the game's
+//                                               own program), which is never cut short
 //   shoebox list ARCHIVE                        name, unpacked size, stored size
 //   shoebox extract ARCHIVE FOLDER [NAME...]    every entry, or the named ones
+//
+// Archives and targets are written whole or not at all: a crash mid-pack leaves the old file.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,16 +17,32 @@
 #include <vector>
 
 #include "data/shoebox_c.h"
+#include "platform/atomic_file.h"
 
 using namespace kestrel;
 
 namespace {
 
+constexpr int kUsageStatus = 2;
+
+const char* const kUsage =
+    "usage: shoebox pack ARCHIVE FILE...              write a new archive of the files\n"
+    "       shoebox pack --from-end TARGET FILE...    append an archive to TARGET (created if\n"
+    "                                                 missing, never cut short), positions\n"
+    "                                                 counted from its end: a game can carry\n"
+    "                                                 its data inside its own program\n"
+    "       shoebox list ARCHIVE                      name, unpacked size, stored size\n"
+    "       shoebox extract ARCHIVE FOLDER [NAME...]  every entry, or the named ones; the\n"
+    "                                                 folder is created when missing\n";
+
 int Usage() {
-    std::fputs("usage: shoebox pack [--from-end] ARCHIVE FILE...\n"
-               "       shoebox list ARCHIVE\n"
-               "       shoebox extract ARCHIVE FOLDER [NAME...]\n", stderr);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kUsageStatus;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    return 0;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -35,9 +55,15 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return bool(out);
+    return platform::ReplaceFileContents(path, data.data(), data.size());
+}
+
+// What the archive is written after: the target's own bytes with --from-end, else nothing.
+bool ReadPrefix(const std::string& target, bool fromEnd, std::vector<uint8_t>& prefix) {
+    prefix.clear();
+    std::error_code error;
+    if (!fromEnd || !std::filesystem::exists(target, error)) return true;
+    return ReadFile(target, prefix);
 }
 
 // The runtime looks names up without regard to case, so such twins could never both be found.
@@ -78,16 +104,32 @@ int Pack(int argc, char** argv) {
                    "would reach 2 GB\n", stderr);
         return 1;
     }
-    if (!WriteFile(argv[first], archive)) {
+    std::vector<uint8_t> whole;
+    if (!ReadPrefix(argv[first], fromEnd, whole)) {
+        std::fprintf(stderr, "shoebox: cannot read %s to append to it\n", argv[first]);
+        return 1;
+    }
+    whole.insert(whole.end(), archive.begin(), archive.end());
+    if (!WriteFile(argv[first], whole)) {
         std::fprintf(stderr, "shoebox: cannot write %s\n", argv[first]);
         return 1;
     }
     return 0;
 }
 
+// Says why an archive cannot be opened; false when it can.
+bool CannotOpen(const FileSource& archive, const char* path) {
+    if (archive.IsOpen()) return false;
+    std::error_code error;
+    bool exists = std::filesystem::exists(path, error);
+    std::fprintf(stderr, "shoebox: %s %s\n", path, exists ? "cannot be read" : "does not exist");
+    return true;
+}
+
 int List(int argc, char** argv) {
     if (argc != 1) return Usage();
     FileSource archive(argv[0]);
+    if (CannotOpen(archive, argv[0])) return 1;
     bool intact = archive.IsOpen() && ForEachShoeboxEntry(archive, [&](const ShoeboxEntry& entry) {
         std::vector<uint8_t> data;
         bool complete = false;
@@ -100,20 +142,30 @@ int List(int argc, char** argv) {
     return intact ? 0 : 1;
 }
 
-bool Wanted(const std::string& name, int argc, char** argv) {
+// Whether an entry is asked for; marks the name that asked for it.
+bool Wanted(const std::string& name, int argc, char** argv, std::vector<bool>& found) {
     if (argc == 0) return true;
+    bool wanted = false;
     for (int i = 0; i < argc; ++i)
-        if (name == argv[i]) return true;
-    return false;
+        if (name == argv[i]) found[size_t(i)] = wanted = true;
+    return wanted;
 }
 
 int Extract(int argc, char** argv) {
     if (argc < 2) return Usage();
     FileSource archive(argv[0]);
+    if (CannotOpen(archive, argv[0])) return 1;
     std::string folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "shoebox: cannot make the folder %s\n", folder.c_str());
+        return 1;
+    }
     int failures = 0;
-    bool intact = archive.IsOpen() && ForEachShoeboxEntry(archive, [&](const ShoeboxEntry& entry) {
-        if (!Wanted(entry.name, argc - 2, argv + 2)) return false;
+    std::vector<bool> found(size_t(argc - 2), false);
+    bool intact = ForEachShoeboxEntry(archive, [&](const ShoeboxEntry& entry) {
+        if (!Wanted(entry.name, argc - 2, argv + 2, found)) return false;
         std::vector<uint8_t> data;
         bool complete = false;
         if (!IsPlainFileName(entry.name)) {
@@ -126,8 +178,16 @@ int Extract(int argc, char** argv) {
         }
         return false;
     });
-    if (!intact) std::fprintf(stderr, "shoebox: %s is not a Shoebox archive\n", argv[0]);
-    return intact && failures == 0 ? 0 : 1;
+    if (!intact) {
+        std::fprintf(stderr, "shoebox: %s is not a Shoebox archive\n", argv[0]);
+        return 1;
+    }
+    for (size_t i = 0; i < found.size(); ++i)
+        if (!found[i]) {
+            std::fprintf(stderr, "shoebox: %s has no entry %s\n", argv[0], argv[i + 2]);
+            ++failures;
+        }
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -135,6 +195,7 @@ int Extract(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") return Help();
     if (command == "pack") return Pack(argc - 2, argv + 2);
     if (command == "list") return List(argc - 2, argv + 2);
     if (command == "extract") return Extract(argc - 2, argv + 2);

@@ -247,6 +247,54 @@ TEST_F(ShoeboxTest, ToolPacksListsAndExtractsBothForms) {
     }
 }
 
+// --from-end carries an archive inside another file (the game's program): the file keeps its
+// bytes and its permissions, and the runtime finds the entries through the whole file.
+TEST_F(ShoeboxTest, ToolAppendsFromTheEndWithoutCuttingTheTargetShort) {
+    std::string tool = KESTREL_SHOEBOX_TOOL;
+    std::string program(300000, 'p');
+    test::WriteFile(dir.File("game"), program);
+    fs::permissions(dir.File("game"), fs::perms::owner_all);
+    test::WriteFile(dir.File("hero.bmp"), "hero picture");
+    EXPECT_EQ(test::RunCommand(tool + " pack --from-end " + dir.File("game") + " " + dir.File("hero.bmp") +
+                               "; echo $?"), "0");
+    std::string packed = test::ReadFile(dir.File("game"));
+    ASSERT_GT(packed.size(), program.size());
+    EXPECT_EQ(packed.substr(0, program.size()), program);
+    EXPECT_EQ(fs::status(dir.File("game")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    SetShoeboxPath(box, dir.File("game").c_str());
+    ASSERT_TRUE(ResolveDataFile(box, "hero.bmp", out));
+    EXPECT_EQ(test::ReadFile(out), "hero picture");
+
+    // A pack that fails (an unreadable input) leaves the target exactly as it was.
+    EXPECT_EQ(test::RunCommand(tool + " pack --from-end " + dir.File("game") + " " + dir.File("none") +
+                               " 2>/dev/null; echo $?"), "1");
+    EXPECT_EQ(test::ReadFile(dir.File("game")), packed);
+}
+
+TEST_F(ShoeboxTest, ToolSaysWhatIsWrongAndHelpGoesToStandardOutput) {
+    std::string tool = KESTREL_SHOEBOX_TOOL;
+    test::WriteFile(dir.File("one.txt"), "first");
+    std::string archive = dir.File("a.sbx");
+    test::RunCommand(tool + " pack " + archive + " " + dir.File("one.txt"));
+    const struct {
+        std::string args;
+        std::string output;  // standard output and error, then the exit status
+    } cases[] = {
+        {"list " + dir.File("missing.sbx"), "shoebox: " + dir.File("missing.sbx") + " does not exist\n1"},
+        {"list " + dir.File("one.txt"), "shoebox: " + dir.File("one.txt") + " is not a Shoebox archive\n1"},
+        {"extract " + archive + " " + dir.File("out") + " nosuch",
+         "shoebox: " + archive + " has no entry nosuch\n1"},
+        {"extract " + archive + " " + dir.File("new/deeper") + " one.txt", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test::RunCommand(tool + " " + c.args + " 2>&1; echo $?"), c.output) << c.args;
+    EXPECT_EQ(test::ReadFile(dir.File("new/deeper/one.txt")), "first") << "the folder is made";
+    EXPECT_EQ(test::RunCommand(tool + " frobnicate 2>/dev/null; echo $?"), "2") << "usage errors";
+    std::string help = test::RunCommand(tool + " --help 2>/dev/null; echo $?");
+    EXPECT_EQ(help.substr(0, 6), "usage:");
+    EXPECT_EQ(help.substr(help.size() - 2), "\n0");
+}
+
 TEST_F(ShoeboxTest, ToolRefusesNamesTheRuntimeCannotTellApartAndFoldersAsFiles) {
     std::string tool = KESTREL_SHOEBOX_TOOL;
     fs::create_directory(dir.File("sub"));
