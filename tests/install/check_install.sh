@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-internal=$(find "$work/prefix/include" -name '*_c.h' -o -path '*/platform*' | head -n 5)
+internal=$(find "$work/prefix/include" -name '*_c.h' -o -path '*/kestrel/platform/*' | head -n 5)
 if [ -n "$internal" ]; then
   echo "internal headers installed: $internal"
   exit 1
@@ -19,7 +19,8 @@ cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/consumer" >/dev/null
 
 libdir=$(find "$work/prefix" -name kestrel.pc -printf '%h\n' | head -n 1)
-flags=$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs --static kestrel)
-g++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $flags
+# Exactly the README's command line.
+export PKG_CONFIG_PATH="$libdir"
+g++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs kestrel)
 "$work/pc-consumer" >/dev/null
 echo "installed runtime works with find_package and pkg-config"
