@@ -20,9 +20,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# Starts velmora; without a display it runs on a virtual one and saves a screenshot.
-run: build
+# Starts velmora; without a display it runs on a virtual one and saves a screenshot. Only
+# velmora and what it needs are built, quietly (the build log is shown when it fails).
+run: configure
+	@mkdir -p $(BUILD)
+	@cmake --build $(BUILD) -j$(JOBS) --target velmora x_screenshot >$(BUILD)/run-build.log 2>&1 \
+	  || { cat $(BUILD)/run-build.log; exit 1; }
 	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+	  echo "Running velmora ($(BUILD)/app/velmora)"; \
 	  ./$(BUILD)/app/velmora; \
 	else \
 	  echo "No display: running velmora on a virtual display for 5 seconds"; \
