@@ -8,16 +8,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/whole_file_c.h"
 #include "core/frame.h"
 #include "core/input.h"
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "data/data_files_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/fonts_c.h"
+#include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
-#include "data/data_files_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -51,6 +53,20 @@ void ResetFrameClock() {
     FrameNow = FramePrevious = TimerStart = Renderer->ClockMs();
 }
 
+// The window's icon: "icon.png" or "icon.bmp" beside the program, when there is one.
+void SetIconFromProgramFolder(const std::string& folder) {
+    for (const char* name : {"icon.png", "icon.bmp"}) {
+        std::string path = folder + "/" + name;
+        std::FILE* file = OpenForReading(path);
+        if (!file) continue;
+        std::fclose(file);
+        ImageBuffer image;
+        if (ReadImageFile(path.c_str(), kNoColourKey, image))
+            platform::WindowSetIcon(image.pixels.get(), image.width, image.height);
+        return;
+    }
+}
+
 }  // namespace
 
 // The folder part of a program path: cut at the last "/" or "\" (from the last character
@@ -80,6 +96,7 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     CurrentFont = 0;
     std::string folder = ProgramFolder(platform::ExecutablePath());
     platform::SetCurrentDirectory(folder);
+    SetIconFromProgramFolder(folder);
     SetShoeboxPath(DataShoebox, folder.c_str());
     SetShoeboxPath(ImageShoebox, folder.c_str());
     ClearScreen();

@@ -19,6 +19,7 @@ void WindowClose();                   // destroys window and context
 bool WindowIsOpen();
 int WindowSamples();                  // multisample samples in use; 0 = none
 void WindowSetTitle(const char* text);
+void WindowSetIcon(const unsigned char* rgba, int width, int height);  // RGBA rows, top row first
 void WindowSetVisible(bool visible);
 void WindowRaise();                   // to the front, with input focus
 void WindowGetSize(int* width, int* height);   // client size in pixels

@@ -68,6 +68,8 @@ TEST_F(TestGame, StartsWithTheGameWindowAFreshLogAndTheTimerAtZero) {
     std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
     EXPECT_EQ(Log().find("stale"), std::string::npos);
+    EXPECT_NE(RunCommand("xprop -id " + window + " _NET_WM_ICON").find("not found"), std::string::npos)
+        << "no icon file, no icon";
 
     std::string out = game->Output();
     double timer = std::stod(out.substr(out.find("timer ") + 6));
@@ -160,6 +162,29 @@ TEST_F(TestGame, DebugBuildNeitherPausesNorRenamesOnFocusLoss) {
     long before = LastFrame();
     SleepSeconds(0.5);
     EXPECT_GT(LastFrame(), before);
+}
+
+// A 2 x 1 24-bit BMP: blue, then red.
+std::string TwoPixelIcon() {
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string row("\xff\x00\x00\x00\x00\xff\x00\x00", 8);
+    return "BM" + le32(54 + 8) + le32(0) + le32(54) + le32(40) + le32(2) + le32(1) +
+           std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(8) + std::string(16, '\0') + row;
+}
+
+TEST_F(TestGame, AnIconBesideTheProgramBecomesTheWindowIcon) {
+    std::string program = dir.File("game");
+    RunCommand(std::string("cp ") + TESTGAME_PATH + " " + program);
+    WriteFile(dir.File("icon.bmp"), TwoPixelIcon());
+    game = std::make_unique<ChildProcess>(std::vector<std::string>{program, "loop"},
+                                          std::vector<std::string>{"TMPDIR=" + dir.path()},
+                                          dir.File("output.txt"));
+    ASSERT_TRUE(game->WaitForOutput("frame 0", 20)) << game->Output();
+    window = FindWindow(game->pid(), 10);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(RunCommand("xprop -id " + window + " -f _NET_WM_ICON 32x ' = $0+' _NET_WM_ICON"),
+              "_NET_WM_ICON(CARDINAL) = 0x2, 0x1, 0xff0000ff, 0xffff0000");
+    EXPECT_EQ(Log().find("Picture refused"), std::string::npos);
 }
 
 TEST_F(TestGame, DebugBuildWritesTheEndReport) {

@@ -156,6 +156,15 @@ void WindowSetTitle(const char* text) {
     if (window) SDL_SetWindowTitle(window, Utf8FromCp1252(text ? text : "").c_str());
 }
 
+void WindowSetIcon(const unsigned char* rgba, int width, int height) {
+    if (!window || !rgba || width <= 0 || height <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), width,
+                                                          height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 void WindowSetVisible(bool visible) {
     if (!window) return;
     if (visible)
