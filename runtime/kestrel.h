@@ -26,4 +26,5 @@
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files
+#include "media/sound.h"          // sound effects
 #include "pathfinding/pathfinding.h"  // path search over cost grids

@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   xdotool zenity faketime libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark
   khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
 )
 
