@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
+#include "media/sound_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -49,6 +50,7 @@ void RuntimeShutdown() {
     delete Renderer;
     Renderer = nullptr;
     ReleaseInput();
+    ReleaseSound();
     ReleaseShoeboxes();
 }
 

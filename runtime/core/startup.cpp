@@ -20,6 +20,7 @@
 #include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
+#include "media/sound_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -88,6 +89,7 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     platform::WindowSetTitle(title);
     WindowTitle = title;
     InitInput(HidePointerAtStart != 0);
+    InitSound();
     SeedRandom(static_cast<uint32_t>(static_cast<long long>(Renderer->ClockMs())));
     if (FullscreenAtStart)
         Renderer->EnterFullscreen();

@@ -254,6 +254,45 @@ TEST(TestGameEnd, WithoutADisplayItEndsAtOnceUnlessAHeadlessDriverIsAsked) {
     }
 }
 
+// A 0.1 s tone of 16-bit mono samples at 22050 Hz.
+std::string ToneWav() {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+        return out;
+    };
+    std::string samples;
+    for (int i = 0; i < 2205; ++i) samples += le(uint16_t(i % 50 < 25 ? 8000 : -8000), 2);
+    return "RIFF" + le(36 + uint32_t(samples.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+           le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(uint32_t(samples.size()), 4) +
+           samples;
+}
+
+// The start-up opens the sound device and the end releases it; without a device the sound
+// commands give their no-device answers and the log says why, and the game runs on.
+TEST(TestGameEnd, StartUpOpensTheSoundDeviceOrSaysWhySoundIsOff) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
+    const struct {
+        const char* driver;
+        const char* output;
+        bool logged;
+    } cases[] = {
+        {"SDL_AUDIODRIVER=disk", "sound 1 768\n", false},
+        {"SDL_AUDIODRIVER=no-such-driver", "sound 0 -1\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir.File("tone.wav"), ToneWav());
+        ChildProcess game({TESTGAME_PATH, "sound", dir.File("tone.wav"), "frames", "3"},
+                          {"TMPDIR=" + dir.path(), c.driver, "SDL_DISKAUDIOFILE=" + dir.File("out.raw")},
+                          dir.File("output.txt"));
+        EXPECT_EQ(game.WaitExit(20), 0) << c.driver << "\n" << game.Output();
+        EXPECT_NE(game.Output().find(c.output), std::string::npos) << c.driver << "\n" << game.Output();
+        EXPECT_EQ(ReadFile(dir.File("ErrorLog.txt")).find("No sound device: ") != std::string::npos, c.logged)
+            << c.driver;
+    }
+}
+
 // A runtime error is never reported as success: the exit status carries the code (1 where
 // the code does not fit), and one line on standard error and in the log says what happened.
 TEST(TestGameEnd, RuntimeErrorsEndWithTheirCodeAndOneLineSayingWhy) {

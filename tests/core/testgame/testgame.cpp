@@ -5,6 +5,7 @@
 //   position L M  SetSourcePosition(M, L) before the loop
 //   error C       SetErrorCode(C) and EndProgram at once
 //   raise C       RuntimeError(C) at once
+//   sound FILE    LoadSound(FILE) into slot 3 and play it; print "sound L C" (load, channel)
 //   noautopause   the window no longer pauses when it loses focus
 //   waitkey       WaitKey, then print "key done"
 //   waitmouse     WaitMouse, then print "mouse done"
@@ -152,6 +153,12 @@ void GameMain() {
             args >> code;
             SetErrorCode(code);
             EndProgram();
+        }
+        if (word == "sound") {
+            std::string file;
+            args >> file;
+            double loaded = LoadSound(ValueString(file.c_str()), 3, 1);
+            std::printf("sound %g %g\n", loaded, PlaySound(3, 0, 1));
         }
         if (word == "raise") {
             double code = 0;
