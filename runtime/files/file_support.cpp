@@ -1,6 +1,7 @@
-// Finding data files and line splitting for the file families.
+// Finding data files, line splitting and text encodings for the file families.
 #include "data/data_files_c.h"
 #include "files/files_c.h"
+#include "platform/code_page.h"
 
 namespace kestrel {
 
@@ -40,6 +41,47 @@ std::string_view TrimTrailingControlBytes(std::string_view text) {
 std::string_view UpToLineBreak(const char* text) {
     std::string_view view = text ? text : "";
     return view.substr(0, view.find_first_of("\r\n"));
+}
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool HasHighByte(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) > 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+TextEncoding DetectTextEncoding(std::string_view fileBytes) {
+    if (!platform::IsWellFormedUtf8(fileBytes)) return TextEncoding::kBytes;
+    if (fileBytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) return TextEncoding::kUtf8WithMark;
+    return HasHighByte(fileBytes) ? TextEncoding::kUtf8 : TextEncoding::kBytes;
+}
+
+std::string_view FileMark(TextEncoding encoding) {
+    return encoding == TextEncoding::kUtf8WithMark ? kUtf8Mark : std::string_view();
+}
+
+std::string_view WithoutMark(std::string_view fileBytes, TextEncoding encoding) {
+    return fileBytes.substr(FileMark(encoding).size());
+}
+
+std::string TextFromFile(std::string_view fileBytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::kBytes) return std::string(fileBytes);
+    return platform::Cp1252FromUtf8Bytes(fileBytes);
+}
+
+std::string FileFromText(std::string_view text, TextEncoding encoding) {
+    if (encoding == TextEncoding::kBytes) return std::string(text);
+    return platform::Utf8FromCp1252Bytes(text);
+}
+
+std::string BytesThatReadBack(std::string windows1252) {
+    if (DetectTextEncoding(windows1252) == TextEncoding::kBytes) return windows1252;
+    return platform::Utf8FromCp1252Bytes(windows1252);
 }
 
 }  // namespace kestrel

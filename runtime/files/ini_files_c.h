@@ -5,26 +5,32 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files_c.h"
 #include "values/value_string.h"
 
 namespace kestrel {
 
+// The source texts keep a UTF-8 file's own bytes for what the game has not changed, so its
+// characters beyond Windows-1252 survive a write-back.
 struct IniEntry {
     ValueString key;
     ValueString value;
+    std::string sourceLine;         // "key=value" as read from a UTF-8 file; empty once changed
 };
 
 struct IniSection {
     ValueString name;
     std::vector<IniEntry> entries;  // in file order
+    std::string sourceName;         // the name as read from a UTF-8 file
 };
 
 class IniTable {
 public:
     void Open(const ValueString& path);     // saves when changed, clears, loads the resolved file
     void Clear();                           // no sections, no file, unchanged
-    void Parse(std::string_view text);      // appends the sections of a file's text
-    std::string WrittenForm() const;        // the text Save writes
+    // Appends the sections of a file's bytes (without its mark) read in that encoding.
+    void Parse(std::string_view fileBytes, TextEncoding encoding = TextEncoding::kBytes);
+    std::string WrittenForm() const;        // the bytes Save writes, in the loaded file's encoding
     ValueString Read(const ValueString& section, const ValueString& key) const;  // value or "NO_DATA"
     void Write(const ValueString& section, const ValueString& key, const ValueString& value);
     void Save();                            // replaces the file when changed; silent on failure
@@ -37,11 +43,13 @@ private:
     std::vector<IniSection> sections;       // in file order
     ValueString fileName;                   // empty before the first open
     bool dirty = false;                     // changed since loaded or saved
+    TextEncoding encoding = TextEncoding::kBytes;  // of the loaded file, kept for the write-back
 
     const IniSection* FindSection(const ValueString& name) const;  // first match, case ignored
     IniSection* FindSection(const ValueString& name);
-    void ParseLine(std::string_view line, ValueString& sectionName, std::vector<IniEntry>& entries);
-    void FlushSection(const ValueString& name, std::vector<IniEntry>& entries);
+    void ParseLine(std::string_view line, IniSection& current);
+    void FlushSection(IniSection& current);
+    ValueString TextOfFile(std::string_view fileBytes) const;
 };
 
 IniTable& GameIniTable();                   // the game's table

@@ -43,6 +43,7 @@ void IniTable::Clear() {
     sections.clear();
     fileName = "";
     dirty = false;
+    encoding = TextEncoding::kBytes;
 }
 
 void IniTable::Open(const ValueString& path) {
@@ -50,30 +51,42 @@ void IniTable::Open(const ValueString& path) {
     Clear();
     std::string found = FindDataFile(path.CStr());
     fileName = found.empty() ? path : ValueString(found.c_str());
-    std::string text;
-    if (!found.empty() && ReadWholeFileText(found, text)) Parse(text);
+    std::string bytes;
+    if (found.empty() || !ReadWholeFileText(found, bytes)) return;
+    TextEncoding detected = DetectTextEncoding(bytes);
+    Parse(WithoutMark(bytes, detected), detected);
 }
 
-void IniTable::Parse(std::string_view text) {
-    ValueString sectionName;
-    std::vector<IniEntry> entries;
-    for (std::string_view line : SplitLines(text)) {
+// The structure of a line is all ASCII, so a UTF-8 file is parsed on its own bytes and only
+// names, keys and values are converted.
+void IniTable::Parse(std::string_view fileBytes, TextEncoding fileEncoding) {
+    encoding = fileEncoding;
+    IniSection current;
+    for (std::string_view line : SplitLines(fileBytes)) {
         // A line ends at its first NUL, as the line reader leaves it.
         line = line.substr(0, line.find('\0'));
-        ParseLine(line, sectionName, entries);
+        ParseLine(line, current);
     }
-    FlushSection(sectionName, entries);
+    FlushSection(current);
 }
 
-void IniTable::ParseLine(std::string_view line, ValueString& sectionName, std::vector<IniEntry>& entries) {
+ValueString IniTable::TextOfFile(std::string_view fileBytes) const {
+    return TextOf(TextFromFile(fileBytes, encoding));
+}
+
+void IniTable::ParseLine(std::string_view line, IniSection& current) {
+    const bool keepSource = encoding != TextEncoding::kBytes;
     size_t start = SkipBlanks(line, 0);
     if (start == line.size() || line[start] == ';') return;
     if (line[start] == '[') {
         start = SkipBlanks(line, start + 1);
         size_t end = SkipName(line, start);
         if (end > start && line[end - 1] == ']') --end;
-        FlushSection(sectionName, entries);
-        if (end > start) sectionName = TextOf(line.substr(start, end - start));
+        FlushSection(current);
+        if (end == start) return;
+        std::string_view name = line.substr(start, end - start);
+        current.name = TextOfFile(name);
+        current.sourceName = keepSource ? std::string(name) : std::string();
         return;
     }
     size_t keyEnd = SkipName(line, start);
@@ -82,23 +95,32 @@ void IniTable::ParseLine(std::string_view line, ValueString& sectionName, std::v
     size_t valueStart = SkipBlanks(line, equals + 1);
     std::string_view value = TrimTrailingControlBytes(line.substr(valueStart));
     if (value.empty()) return;
-    entries.push_back({TextOf(line.substr(start, keyEnd - start)), TextOf(value)});
+    std::string_view key = line.substr(start, keyEnd - start);
+    std::string source = keepSource ? std::string(key) + "=" + std::string(value) : std::string();
+    current.entries.push_back({TextOfFile(key), TextOfFile(value), std::move(source)});
 }
 
-void IniTable::FlushSection(const ValueString& name, std::vector<IniEntry>& entries) {
-    if (entries.empty()) return;
-    sections.push_back({name, std::move(entries)});
-    entries.clear();
+void IniTable::FlushSection(IniSection& current) {
+    if (current.entries.empty()) return;
+    sections.push_back({current.name, std::move(current.entries), current.sourceName});
+    current.entries.clear();
 }
 
 std::string IniTable::WrittenForm() const {
-    std::string text;
+    std::string text(FileMark(encoding));
+    auto file = [this](const ValueString& item) { return FileFromText(item.CStr(), encoding); };
     for (const IniSection& section : sections) {
-        text.append("[").append(section.name.CStr()).append("]\r\n");
-        for (const IniEntry& entry : section.entries)
-            text.append(entry.key.CStr()).append("=").append(entry.value.CStr()).append("\r\n");
+        const std::string name = section.sourceName.empty() ? file(section.name) : section.sourceName;
+        text.append("[").append(name).append("]\r\n");
+        for (const IniEntry& entry : section.entries) {
+            if (entry.sourceLine.empty())
+                text.append(file(entry.key)).append("=").append(file(entry.value));
+            else
+                text.append(entry.sourceLine);
+            text.append("\r\n");
+        }
     }
-    return text;
+    return encoding == TextEncoding::kBytes ? BytesThatReadBack(std::move(text)) : text;
 }
 
 const IniSection* IniTable::FindSection(const ValueString& name) const {
@@ -132,7 +154,7 @@ void IniTable::Write(const ValueString& sectionName, const ValueString& key, con
         return;
     }
     if (!section) {
-        sections.push_back({name, {}});
+        sections.push_back({name, {}, {}});
         section = &sections.back();
     }
     ValueString keyLine = OneLine(key);
@@ -140,13 +162,14 @@ void IniTable::Write(const ValueString& sectionName, const ValueString& key, con
         if (!EqualIgnoringCase(entry.key.CStr(), keyLine.CStr())) continue;
         if (value.Length() > 0) {
             entry.value = OneLine(value);
+            entry.sourceLine.clear();
         } else {
             if (&entry != &section->entries.back()) entry = std::move(section->entries.back());
             section->entries.pop_back();
         }
         return;
     }
-    section->entries.push_back({keyLine, OneLine(value)});
+    section->entries.push_back({keyLine, OneLine(value), {}});
 }
 
 void IniTable::Save() {

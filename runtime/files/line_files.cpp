@@ -31,6 +31,7 @@ LineFileCache& GameLineCache() {
 void LineFileCache::Clear() {
     for (std::string& line : lines) line.clear();
     rest.clear();
+    encoding = TextEncoding::kBytes;
     fileName.clear();
     lastIndex = 0;
     dirty = false;
@@ -51,8 +52,10 @@ bool LineFileCache::Select(const char* name) {
 }
 
 bool LineFileCache::Load(const std::string& path) {
-    std::string text;
-    if (!ReadWholeFileText(path, text)) return false;
+    std::string bytes;
+    if (!ReadWholeFileText(path, bytes)) return false;
+    encoding = DetectTextEncoding(bytes);
+    std::string_view text = WithoutMark(bytes, encoding);
     std::vector<std::string_view> fileLines = SplitLines(text);
     size_t count = std::min<size_t>(fileLines.size(), kLineCount);
     for (size_t i = 0; i < count; ++i) {
@@ -68,9 +71,10 @@ bool LineFileCache::Load(const std::string& path) {
 
 void LineFileCache::WriteBack() {
     if (fileName.empty() || !dirty) return;
-    std::string text;
+    std::string text(FileMark(encoding));
     for (int i = 0; i <= lastIndex; ++i) text.append(lines[i]).append("\r\n");
     text += rest;
+    if (encoding == TextEncoding::kBytes) text = BytesThatReadBack(std::move(text));
     if (platform::ReplaceFileContents(NativePath(fileName.c_str()), text.data(), text.size()))
         dirty = false;
 }
@@ -82,7 +86,7 @@ ValueString LineFileCache::Get(const char* file, double index) {
         return ValueString("NO_DATA");
     }
     if (!Select(file)) return ValueString("NO_FILE");
-    const std::string& slot = lines[line];
+    const std::string slot = TextFromFile(lines[line], encoding);
     std::string_view text = TrimTrailingControlBytes(std::string_view(slot.c_str()));
     return text.empty() ? ValueString("NO_DATA") : ValueString(std::string(text).c_str());
 }
@@ -95,7 +99,7 @@ void LineFileCache::Set(const char* file, double index, const char* text) {
     }
     // A file that cannot be read yet is still written when it is left.
     Select(file);
-    lines[line] = std::string(UpToLineBreak(text).substr(0, kLineBytes));
+    lines[line] = FileFromText(UpToLineBreak(text).substr(0, kLineBytes), encoding);
     if (line > lastIndex) lastIndex = line;
     dirty = true;
 }

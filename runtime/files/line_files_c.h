@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/files_c.h"
 #include "values/value_string.h"
 
 namespace kestrel {
@@ -20,8 +21,10 @@ public:
 
 private:
     std::string fileName;                       // empty when none is held
+    // Lines stay in the file's encoding, so lines the game did not set are written back as read.
     std::vector<std::string> lines = std::vector<std::string>(kLineCount);
     std::string rest;                           // the file past line 255, written back unchanged
+    TextEncoding encoding = TextEncoding::kBytes;
     int lastIndex = 0;                          // highest line index read or set
     bool dirty = false;
 

@@ -138,6 +138,85 @@ TEST_F(IniFilesTest, PathsWithBackslashesLoadTheSameFile) {
     EXPECT_STREQ(ReadIniValue("me", "name").CStr(), "NO_DATA");
 }
 
+// Each file holds "k" in section "S"; the game reads it, adds "n" and the table is written back.
+TEST_F(IniFilesTest, FilesAreReadInTheirEncodingAndWrittenBackInIt) {
+    const char* const added = "\x80 M\xE4rz";  // euro sign and a-umlaut in the runtime's bytes
+    const struct {
+        const char* what;
+        std::string file;
+        const char* value;      // "k" as the game reads it
+        std::string written;    // the file after the write-back
+    } cases[] = {
+        {"plain ASCII", "[S]\nk=Bob\n", "Bob", "[S]\r\nk=Bob\r\nn=\x80 M\xE4rz\r\n"},
+        {"Windows-1252", "[S]\nk=M\xE4rz\n", "M\xE4rz", "[S]\r\nk=M\xE4rz\r\nn=\x80 M\xE4rz\r\n"},
+        {"UTF-8", "[S]\nk=M\xC3\xA4rz\n", "M\xE4rz",
+         "[S]\r\nk=M\xC3\xA4rz\r\nn=\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+        {"UTF-8 with a mark, ASCII after it", "\xEF\xBB\xBF[S]\nk=Bob\n", "Bob",
+         "\xEF\xBB\xBF[S]\r\nk=Bob\r\nn=\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+        {"invalid UTF-8", "[S]\nk=M\xC3\xA4rz \xE4\n", "M\xC3\xA4rz \xE4",
+         "[S]\r\nk=M\xC3\xA4rz \xE4\r\nn=\x80 M\xE4rz\r\n"},
+        // An untouched entry keeps the characters the runtime cannot hold.
+        {"beyond Windows-1252", "[\xC5\x81\xC3\xB3" "d\xC5\xBA]\nx=1\n[S]\nk=\xC5\x81\xC3\xB3" "d\xC5\xBA\n",
+         "?\xF3" "d?",
+         "[\xC5\x81\xC3\xB3" "d\xC5\xBA]\r\nx=1\r\n[S]\r\nk=\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"
+         "n=\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("t.ini"), c.file);
+        OpenIniFile(VPath("t.ini"));
+        EXPECT_STREQ(ReadIniValue("S", "k").CStr(), c.value);
+        WriteIniValue("S", "n", added);
+        SaveIniFile();
+        EXPECT_EQ(ReadFile(Path("t.ini")), c.written);
+        OpenIniFile(VPath("t.ini"));
+        EXPECT_STREQ(ReadIniValue("S", "k").CStr(), c.value);
+        EXPECT_STREQ(ReadIniValue("S", "n").CStr(), added);
+    }
+}
+
+TEST_F(IniFilesTest, AChangedValueIsWrittenAsTheRuntimeHoldsIt) {
+    WriteFile(Path("t.ini"), "[S]\nk=\xC5\x81\xC3\xB3" "d\xC5\xBA\n");
+    OpenIniFile(VPath("t.ini"));
+    WriteIniValue("S", "k", ReadIniValue("S", "k") + "!");
+    SaveIniFile();
+    EXPECT_EQ(ReadFile(Path("t.ini")), "[S]\r\nk=?\xC3\xB3" "d?!\r\n");
+}
+
+// "Ã¤" in Windows-1252 is the UTF-8 form of "ä": written byte for byte, it would read back as that.
+TEST_F(IniFilesTest, TextThatWouldReadBackAsUtf8IsWrittenAsUtf8) {
+    OpenIniFile(VPath("new.ini"));
+    WriteIniValue("S", "k", "\xC3\xA4");
+    SaveIniFile();
+    EXPECT_EQ(ReadFile(Path("new.ini")), "[S]\r\nk=\xC3\x83\xC2\xA4\r\n");
+    OpenIniFile(VPath("new.ini"));
+    EXPECT_STREQ(ReadIniValue("S", "k").CStr(), "\xC3\xA4");
+}
+
+// Sequences a strict reader refuses: the file is not UTF-8, so its bytes are the text.
+TEST_F(IniFilesTest, FilesWithMalformedUtf8AreReadByteForByte) {
+    const std::string malformed[] = {
+        "\xA4",              // a continuation byte alone
+        "\xC3",              // a sequence cut short by the line end
+        "\xC0\xAE",          // overlong form of "."
+        "\xE0\x80\xAE",      // overlong in three bytes
+        "\xED\xA0\x80",      // a UTF-16 surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF8\x88\x80\x80\x80",  // a five-byte form
+        "\xE4\xB8",          // a three-byte sequence missing its last byte
+    };
+    for (const std::string& bytes : malformed) {
+        WriteFile(Path("m.ini"), "[S]\nk=M\xC3\xA4rz " + bytes + "\n");
+        OpenIniFile(VPath("m.ini"));
+        EXPECT_EQ(ReadIniValue("S", "k").CStr(), "M\xC3\xA4rz " + bytes);
+    }
+    // A mark before Windows-1252 text stays three bytes of the first line, as it always read.
+    WriteFile(Path("m.ini"), "\xEF\xBB\xBF[S]\nk=M\xE4rz\n");
+    OpenIniFile(VPath("m.ini"));
+    EXPECT_STREQ(ReadIniValue("S", "k").CStr(), "NO_DATA");
+    EXPECT_STREQ(ReadIniValue("", "k").CStr(), "M\xE4rz");
+}
+
 TEST_F(IniFilesTest, FilesMissingOnDiskComeFromTheArchive) {
     std::string text = "[me]\nname=packed\n";
     std::vector<uint8_t> archive;

@@ -1,11 +1,13 @@
-// The key/value parser's round trip: parsing any bytes, writing the table and parsing that
-// text again gives the same table, and writing it again gives the same text.
+// The key/value parser's round trip: reading any bytes as a file is read (UTF-8 when they are
+// UTF-8), writing the table and reading that text again gives the same table, and writing it
+// again gives the same text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "files/ini_files_c.h"
 
@@ -29,12 +31,17 @@ inline bool SameTables(const IniTable& a, const IniTable& b) {
     return true;
 }
 
+inline void ParseAsFile(IniTable& table, std::string_view bytes) {
+    TextEncoding encoding = DetectTextEncoding(bytes);
+    table.Parse(WithoutMark(bytes, encoding), encoding);
+}
+
 inline bool IniRoundTripHolds(const uint8_t* data, size_t size) {
     IniTable first;
-    first.Parse(std::string(reinterpret_cast<const char*>(data), size));
+    ParseAsFile(first, std::string_view(reinterpret_cast<const char*>(data), size));
     std::string written = first.WrittenForm();
     IniTable second;
-    second.Parse(written);
+    ParseAsFile(second, written);
     return SameTables(first, second) && second.WrittenForm() == written;
 }
 

@@ -103,6 +103,51 @@ TEST_F(LineFilesTest, StoredTextIsOneLineOfAtMost1023Bytes) {
     EXPECT_EQ(ReadFile(Path("s.txt")), "one\r\n" + std::string(1023, 'x') + "\r\n");
 }
 
+// Each file's line 0 is read, line 1 set, and the file written back by moving to another.
+TEST_F(LineFilesTest, FilesAreReadInTheirEncodingAndWrittenBackInIt) {
+    const char* const added = "\x80 M\xE4rz";  // euro sign and a-umlaut in the runtime's bytes
+    const struct {
+        const char* what;
+        std::string file;
+        const char* line;       // line 0 as the game reads it
+        std::string written;    // the file after the write-back
+    } cases[] = {
+        {"plain ASCII", "Bob\n", "Bob", "Bob\r\n\x80 M\xE4rz\r\n"},
+        {"Windows-1252", "M\xE4rz\n", "M\xE4rz", "M\xE4rz\r\n\x80 M\xE4rz\r\n"},
+        {"UTF-8", "M\xC3\xA4rz\n", "M\xE4rz", "M\xC3\xA4rz\r\n\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+        {"UTF-8 with a mark, ASCII after it", "\xEF\xBB\xBF" "Bob\n", "Bob",
+         "\xEF\xBB\xBF" "Bob\r\n\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+        {"invalid UTF-8", "M\xC3\xA4rz \xE4\n", "M\xC3\xA4rz \xE4",
+         "M\xC3\xA4rz \xE4\r\n\x80 M\xE4rz\r\n"},
+        {"a mark before Windows-1252", "\xEF\xBB\xBFM\xE4rz\n", "\xEF\xBB\xBFM\xE4rz",
+         "\xEF\xBB\xBFM\xE4rz\r\n\x80 M\xE4rz\r\n"},
+        // A line the game did not set keeps the characters the runtime cannot hold.
+        {"beyond Windows-1252", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n", "?\xF3" "d?",
+         "\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n\xE2\x82\xAC M\xC3\xA4rz\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("t.txt"), c.file);
+        EXPECT_STREQ(GetLineText(VPath("t.txt"), 0).CStr(), c.line);
+        SetLine(VPath("t.txt"), 1, added);
+        EXPECT_STREQ(GetLineText(VPath("t.txt"), 1).CStr(), added);
+        GetLineText(VPath("other.txt"), 0);
+        EXPECT_EQ(ReadFile(Path("t.txt")), c.written);
+        EXPECT_STREQ(GetLineText(VPath("t.txt"), 0).CStr(), c.line);
+        EXPECT_STREQ(GetLineText(VPath("t.txt"), 1).CStr(), added);
+        GetLineText(VPath("other.txt"), 0);
+    }
+}
+
+// "Ã¤" in Windows-1252 is the UTF-8 form of "ä": written byte for byte, it would read back as that.
+TEST_F(LineFilesTest, TextThatWouldReadBackAsUtf8IsWrittenAsUtf8) {
+    WriteFile(Path("t.txt"), "J\xFCrgen\n");
+    SetLine(VPath("t.txt"), 0, "\xC3\xA4");
+    GetLineText(VPath("other.txt"), 0);
+    EXPECT_EQ(ReadFile(Path("t.txt")), "\xC3\x83\xC2\xA4\r\n");
+    EXPECT_STREQ(GetLineText(VPath("t.txt"), 0).CStr(), "\xC3\xA4");
+}
+
 TEST_F(LineFilesTest, UnchangedFilesAreNotRewritten) {
     WriteFile(Path("keep.txt"), "a\nb");
     GetLineText(VPath("keep.txt"), 0);
