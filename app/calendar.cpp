@@ -1,7 +1,10 @@
-// DrawCalendar: the current month as a grid of cells from "text.txt", built on the first call
-// and again while the clock reads 00:00:00, drawn every frame with cells fading in one by one
-// and today's cell framed brighter.
+// DrawCalendar: the current month as a grid of cells from "text.txt" (or made here for a year
+// outside the decade the file holds), built on the first call and again while the clock reads
+// 00:00:00, drawn every frame with cells fading in one by one and today's cell framed brighter.
+#include <string>
+
 #include "game_state.h"
+#include "month_cells.h"
 
 namespace velmora {
 
@@ -99,12 +102,27 @@ void MarkWeekendColumns() {
     }
 }
 
+constexpr double kYearsInDecade = 10;
+
+// The file keys its months by the year's last digit, so it serves only the ten years it names.
+bool FileHoldsYear() {
+    return std::trunc(calendarDecade) == calendarDecade && year >= calendarDecade &&
+           year < calendarDecade + kYearsInDecade;
+}
+
+ValueString MonthCellList() {
+    calendarDecade = ReadIniValue("me", "decade").ToNumber();
+    if (FileHoldsYear()) return ReadIniValue("me", monthKey);
+    const std::string cells = MonthCells(Index(year), Index(month));
+    return ValueString(cells.empty() ? "NO_DATA" : cells.c_str());
+}
+
 void BuildCalendar() {
     calendarBuilt = 1;
     panelLayoutStale = 1;
     OpenIniFile("text.txt");
     monthKey = MidText(monthName, 0, 3) + "." + MidText(ValueString(year), 3, 1);
-    calendarItemCount = SplitText(ReadIniValue("me", monthKey), calendarItems, ",");
+    calendarItemCount = SplitText(MonthCellList(), calendarItems, ",");
     cellCount = calendarItemCount + 8;
     DimensionCellArrays();
     calendarRight = 1;

@@ -17,7 +17,8 @@ double UpdateClockTime() {
         SplitText(ReadIniValue("me", "me"), monthNames, ",");
     }
     day = timeFields.At(2).ToNumber();
-    monthName = monthNames.At(Index(timeFields.At(1).ToNumber()));
+    month = timeFields.At(1).ToNumber();
+    monthName = monthNames.At(Index(month));
     year = timeFields.At(0).ToNumber();
     seconds = timeFields.At(5).ToNumber();
     minutes = timeFields.At(4).ToNumber();

@@ -7,7 +7,7 @@ double surfaceWidth, surfaceHeight;
 double font1Width, font1Height, font3Width, font3Height;
 double calendarLaidOut, panelLayoutStale;
 double mouseX, mouseY, mouseLeft, mouseRight;
-double hours, minutes, seconds, day, year;
+double hours, minutes, seconds, day, month, year;
 ValueString monthName;
 double clockX, clockY, clockWidth, clockHeight, clockOffsetX, clockOffsetY;
 NumberArray handAngle;
@@ -29,7 +29,7 @@ NumberArray handRectX1, handRectY1, handRectX2, handRectY2;
 NumberArray handGrabX, handGrabY, handGrabWidth, handGrabHeight, handHalfLength;
 NumberArray handPivotX, handPivotY, handDrawAngle, handDrawX, handDrawY, handFade;
 
-double calendarBuilt;
+double calendarBuilt, calendarDecade;
 ValueString monthKey;
 TextArray calendarItems, cellText;
 double calendarItemCount, cellCount;

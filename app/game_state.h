@@ -26,7 +26,7 @@ extern double surfaceWidth, surfaceHeight;
 extern double font1Width, font1Height, font3Width, font3Height;
 extern double calendarLaidOut, panelLayoutStale;
 extern double mouseX, mouseY, mouseLeft, mouseRight;
-extern double hours, minutes, seconds, day, year;
+extern double hours, minutes, seconds, day, month, year;
 extern ValueString monthName;
 extern double clockX, clockY, clockWidth, clockHeight, clockOffsetX, clockOffsetY;
 extern NumberArray handAngle;  // 2 x 3: row 0 true time, row 1 displayed; seconds, minutes, hours
@@ -53,7 +53,7 @@ extern NumberArray handGrabX, handGrabY, handGrabWidth, handGrabHeight, handHalf
 extern NumberArray handPivotX, handPivotY, handDrawAngle, handDrawX, handDrawY, handFade;
 
 // DrawCalendar.
-extern double calendarBuilt;
+extern double calendarBuilt, calendarDecade;
 extern ValueString monthKey;
 extern TextArray calendarItems, cellText;
 extern double calendarItemCount, cellCount;

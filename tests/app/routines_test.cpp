@@ -1,5 +1,6 @@
-// velmora's per-frame routines driven in-process: hand angles and their start-up locking, the
-// calendar layout and its midnight rebuild, the side panel layout and opacity, the month names.
+// velmora's per-frame routines driven in-process: the month generator, hand angles and their
+// start-up locking, the calendar layout, its source of cells and its midnight rebuild, the side
+// panel layout and opacity, the month names.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "core/runtime_c.h"
 #include "game_state.h"
+#include "month_cells.h"
 #include "gfx2d/render_state.h"
 #include "support/process.h"
 
@@ -17,6 +19,35 @@ namespace velmora {
 namespace {
 
 using kestrel::test::TempDir;
+
+// A month's cell list: `zeros` cells "0", then the days 1 to `days`.
+std::string Cells(int zeros, int days) {
+    std::string list;
+    for (int i = 0; i < zeros + days; ++i)
+        list += (i ? "," : "") + std::to_string(i < zeros ? 0 : i - zeros + 1);
+    return list;
+}
+
+// The month generator against the C library's calendar, in years each leap rule decides.
+TEST(MonthCells, AgreeWithTheSystemCalendar) {
+    for (int y : {1583, 1600, 1700, 1900, 2000, 2023, 2024, 2100, 2400, 9999}) {
+        for (int m = 1; m <= 12; ++m) {
+            std::tm first = {};
+            first.tm_year = y - 1900;
+            first.tm_mon = m - 1;
+            first.tm_mday = 1;
+            std::tm last = first;
+            last.tm_mon = m;
+            last.tm_mday = 0;  // the day before the next month's first
+            ASSERT_NE(timegm(&first), time_t(-1));
+            ASSERT_NE(timegm(&last), time_t(-1));
+            EXPECT_EQ(MonthCells(y, m), Cells((first.tm_wday + 6) % 7, last.tm_mday)) << y << "-" << m;
+        }
+    }
+    const int outside[][2] = {{1582, 12}, {10000, 1}, {2026, 0}, {2026, 13}, {-4, 1}};
+    for (const auto& date : outside)
+        EXPECT_EQ(MonthCells(date[0], date[1]), "") << date[0] << "-" << date[1];
+}
 
 // Hand angles need no window: the routine only computes.
 class HandAngles : public ::testing::Test {
@@ -103,17 +134,12 @@ protected:
             free(oldCwd);
         }
     }
-    // A month of 35 cells: one "0", then days 1..34 cut to the grid.
-    void WriteMonth(const std::string& key, const std::string& cells) {
-        kestrel::test::WriteFile(dir.File("text.txt"), "[me]\r\nme=x,Januar,Dezember\r\n" + key +
-                                                           "=" + cells + "\r\n");
+    // A data file for the 2020s with one month in it.
+    void WriteMonth(const std::string& key, const std::string& cells,
+                    const std::string& decadeLine = "decade=2020\r\n") {
+        kestrel::test::WriteFile(dir.File("text.txt"), "[me]\r\nme=x,Januar,Dezember\r\n" +
+                                                           decadeLine + key + "=" + cells + "\r\n");
         kestrel::OpenIniFile("text.txt");
-    }
-    static std::string Cells(int zeros, int days) {
-        std::string list;
-        for (int i = 0; i < zeros + days; ++i)
-            list += (i ? "," : "") + std::to_string(i < zeros ? 0 : i - zeros + 1);
-        return list;
     }
 
     TempDir dir;
@@ -123,6 +149,7 @@ protected:
 
 TEST_F(DrawingRoutines, CalendarOfThirtyFiveCellsLaysOutFiveRows) {
     monthName = "Dezember";
+    month = 12;
     year = 2026;
     day = 12;
     WriteMonth("Dez.6", Cells(1, 34));
@@ -158,6 +185,7 @@ TEST_F(DrawingRoutines, CalendarOfThirtyFiveCellsLaysOutFiveRows) {
 
 TEST_F(DrawingRoutines, CellsFadeInOneAfterAnother) {
     monthName = "Dezember";
+    month = 12;
     year = 2026;
     WriteMonth("Dez.6", Cells(0, 31));
     for (int frame = 0; frame < 12; ++frame) DrawCalendar();
@@ -169,6 +197,7 @@ TEST_F(DrawingRoutines, CellsFadeInOneAfterAnother) {
 
 TEST_F(DrawingRoutines, MidnightRebuildsTheCalendarEveryFrameOfThatSecond) {
     monthName = "Dezember";
+    month = 12;
     year = 2026;
     WriteMonth("Dez.6", Cells(1, 31));
     for (int frame = 0; frame < 5; ++frame) DrawCalendar();
@@ -186,12 +215,53 @@ TEST_F(DrawingRoutines, MidnightRebuildsTheCalendarEveryFrameOfThatSecond) {
 
 TEST_F(DrawingRoutines, MissingMonthShowsItsNoDataCell) {
     monthName = "Dezember";
-    year = 2031;
-    WriteMonth("Dez.6", Cells(0, 31));
+    month = 12;
+    year = 2026;
+    WriteMonth("Jan.6", Cells(3, 31));
     DrawCalendar();
     EXPECT_EQ(calendarItemCount, 1);
     EXPECT_EQ(std::string(cellText.At(0).CStr()), "NO_DATA");
     EXPECT_EQ(cellCount, 9);
+}
+
+// The file's months are keyed by the year's last digit: only the decade it names may use them.
+// Its lists here are marked by 99 cells, so they cannot pass for a real month.
+TEST_F(DrawingRoutines, TheFileServesTheYearsOfItsDecadeAndOtherYearsAreMadeHere) {
+    const std::string fileMonth = "0," + Cells(0, 98);
+    const struct {
+        const char* decadeLine;
+        double month, year;
+        const char* key;
+        std::string cells;
+    } cases[] = {
+        {"decade=2020\r\n", 1, 2020, "Jan.0", fileMonth},
+        {"decade=2020\r\n", 12, 2029, "Dez.9", fileMonth},
+        {"decade=2020\r\n", 1, 2030, "Jan.0", Cells(1, 31)},    // Tuesday, not 2020's Wednesday
+        {"decade=2020\r\n", 12, 2019, "Dez.9", Cells(6, 31)},   // Sunday, not 2029's Saturday
+        {"decade=2030\r\n", 1, 2030, "Jan.0", fileMonth},
+        {"", 12, 2026, "Dez.6", Cells(1, 31)},                   // the file does not say
+        {"decade=2020.5\r\n", 12, 2026, "Dez.6", Cells(1, 31)},
+        {"decade=soon\r\n", 12, 2026, "Dez.6", Cells(1, 31)},
+        {"", 1, 1583, "Jan.3", Cells(5, 31)},                    // the first Gregorian year
+        {"", 12, 9999, "Dez.9", Cells(2, 31)},
+        {"", 12, 1582, "Dez.2", "NO_DATA"},                      // before the calendar began
+        {"", 13, 2026, "Dez.6", "NO_DATA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.decadeLine) + std::to_string(int(c.year)) + "-" +
+                     std::to_string(int(c.month)));
+        monthName = c.month == 1 ? "Januar" : "Dezember";
+        month = c.month;
+        year = c.year;
+        calendarBuilt = 0;
+        WriteMonth(c.key, fileMonth, c.decadeLine);
+        DrawCalendar();
+        EXPECT_EQ(std::string(monthKey.CStr()), c.key);
+        std::string shown;
+        for (int i = 0; i < Index(calendarItemCount); ++i)
+            shown += (i ? "," : "") + std::string(calendarItems.At(i).CStr());
+        EXPECT_EQ(shown, c.cells);
+    }
 }
 
 TEST_F(DrawingRoutines, SidePanelTakesTheClockAndCalendar) {

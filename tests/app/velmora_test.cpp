@@ -2,9 +2,11 @@
 // virtual display at a frozen local time, looked at through screenshots of its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx2d/image_c.h"
 #include "support/process.h"
@@ -14,6 +16,39 @@ namespace {
 
 const char* const kDataFiles[] = {"iso.bmp", "iso.2.bmp", "font.1.bmp", "font.3.bmp",
                                   "smalfont.bmp", "text.txt"};
+const char* const kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The calendar's places in the side panel with the built data files (a clock 151 pixels high
+// above it): the first cell's corner, and 22 pixels from one cell to the next.
+constexpr int kGridLeft = 478, kGridTop = 206, kCellPitch = 22;
+constexpr int kRows = 6, kColumns = 7;
+// A day cell is grey (frame and fill); an empty place shows the coloured landscape through
+// the panel. Today's frame is far brighter than the others.
+constexpr int kGreyChroma = 15;
+constexpr int kTodayFrameBrightness = 180;
+constexpr double kSettleSeconds = 60, kShotInterval = 0.5;
+
+// What the calendar shows: which places hold a day, and where today's frame is.
+struct CalendarReading {
+    std::vector<bool> days;  // row by row, seven to a row
+    int today = -1;          // the place of today's frame; -1 when there is none
+    bool operator==(const CalendarReading& other) const {
+        return days == other.days && today == other.today;
+    }
+    int FirstDayColumn() const {
+        for (int column = 0; column < kColumns && column < int(days.size()); ++column)
+            if (days[column]) return column;
+        return -1;
+    }
+    // Rows of "#" for a day, "@" for today and "." for an empty place, for failure messages.
+    std::string Drawing() const {
+        std::string text;
+        for (size_t place = 0; place < days.size(); ++place)
+            text += std::string(place % kColumns ? "" : "\n") +
+                    (int(place) == today ? '@' : days[place] ? '#' : '.');
+        return text;
+    }
+};
 
 struct Rgb {
     int r, g, b;
@@ -29,20 +64,19 @@ protected:
             RunCommand("cp " + std::string(VELMORA_DATA_DIR) + "/" + file + " " + dir.path() + "/");
     }
 
-    // Starts the program at 2026-12-06 20:53:05 (a Sunday) with the clock standing still.
-    void Start() {
+    // Starts the program with the local clock standing still at `time` (by default Sunday,
+    // 6 December 2026, 20:53:05). The time library is preloaded into the program itself, so
+    // the child's process id is the program's.
+    void Start(const std::string& time = "2026-12-06 20:53:05") {
         game = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/faketime", "-f", "2026-12-06 20:53:05",
-                                     dir.File("velmora")},
-            std::vector<std::string>{"FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC",
+            std::vector<std::string>{dir.File("velmora")},
+            std::vector<std::string>{std::string("LD_PRELOAD=") + kFakeTimeLibrary, "FAKETIME=" + time,
+                                     "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC",
                                      "TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy",
-                                     // faketime preloads itself before a sanitizer runtime
+                                     // the time library comes before a sanitizer runtime
                                      "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
             dir.File("output.txt"));
-        for (int i = 0; i < 100 && window.empty(); ++i) {
-            window = RunCommand("xdotool search --class Kestrel 2>/dev/null | head -n 1");
-            if (window.empty()) SleepSeconds(0.1);
-        }
+        window = FindWindow(game->pid(), 20);
         ASSERT_FALSE(window.empty()) << game->Output();
     }
 
@@ -67,6 +101,51 @@ protected:
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) best = std::max(best, Screen(x, y).Brightness());
         return best;
+    }
+
+    double GreyChroma(int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb p = Screen(x, y);
+                sum += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
+            }
+        return sum / ((x1 - x0) * (y1 - y0));
+    }
+
+    double AverageBrightness(int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += Screen(x, y).Brightness();
+        return sum / ((x1 - x0) * (y1 - y0));
+    }
+
+    // Looks at each place through its left edge and the two pixel columns inside it, where no
+    // digit reaches.
+    CalendarReading ReadCalendar() const {
+        CalendarReading reading;
+        for (int place = 0; place < kRows * kColumns; ++place) {
+            const int left = kGridLeft + place % kColumns * kCellPitch;
+            const int top = kGridTop + place / kColumns * kCellPitch;
+            reading.days.push_back(GreyChroma(left + 1, top + 2, left + 3, top + 19) < kGreyChroma);
+            if (AverageBrightness(left, top + 3, left + 1, top + 18) > kTodayFrameBrightness)
+                reading.today = place;
+        }
+        return reading;
+    }
+
+    // Shoots until the cells have faded in: today's frame shows and two shots agree.
+    CalendarReading SettledCalendar() {
+        CalendarReading last;
+        for (double waited = 0; waited < kSettleSeconds; waited += kShotInterval) {
+            Shoot();
+            if (HasFatalFailure()) break;
+            CalendarReading now = ReadCalendar();
+            if (now.today >= 0 && now == last) break;
+            last = now;
+            SleepSeconds(kShotInterval);
+        }
+        return last;
     }
 
     // Escape, held a moment as a person presses it.
@@ -115,6 +194,43 @@ TEST_F(Velmora, ShowsBackgroundPanelClockCalendarAndLegendThenEndsOnEscape) {
 
     Keys();
     EXPECT_EQ(game->WaitExit(10), 0);
+}
+
+// The month of the frozen date, read off the screen: where its first day stands, how many days
+// follow, and today's frame. The data file holds 2020 to 2029; the program makes other years.
+TEST_F(Velmora, ShowsTheRightMonthInAnyYear) {
+    const struct {
+        const char* time;
+        bool utf8DataFile;
+        int firstColumn, days, day;
+        const char* what;
+    } cases[] = {
+        {"2026-03-31 12:00:00", false, 6, 31, 31, "from the data file: starts on a Sunday, six rows"},
+        {"2027-03-17 12:00:00", true, 0, 31, 17, "data file saved as UTF-8: starts on a Monday"},
+        {"2019-12-31 12:00:00", false, 6, 31, 31, "the year before the file's decade"},
+        {"2030-01-15 12:00:00", false, 1, 31, 15, "the year after it"},
+        {"2100-02-28 12:00:00", false, 0, 28, 28, "a century year without 29 February"},
+        {"2400-02-29 12:00:00", false, 1, 29, 29, "a fourth century year with it"},
+    };
+    const std::string windows1252 = ReadFile(dir.File("text.txt"));
+    RunCommand("iconv -f WINDOWS-1252 -t UTF-8 " + dir.File("text.txt") + " > " + dir.File("utf8.txt"));
+    const std::string utf8 = ReadFile(dir.File("utf8.txt"));
+    ASSERT_FALSE(utf8.empty());
+    ASSERT_NE(utf8, windows1252);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.time) + ", " + c.what);
+        WriteFile(dir.File("text.txt"), c.utf8DataFile ? utf8 : windows1252);
+        Start(c.time);
+        if (HasFatalFailure()) return;
+        const CalendarReading seen = SettledCalendar();
+        if (HasFatalFailure()) return;
+        std::vector<bool> expected(kRows * kColumns, false);
+        for (int d = 0; d < c.days; ++d) expected[c.firstColumn + d] = true;
+        EXPECT_EQ(seen.FirstDayColumn(), c.firstColumn) << seen.Drawing();
+        EXPECT_EQ(seen.today, c.firstColumn + c.day - 1) << seen.Drawing();
+        EXPECT_TRUE(seen.days == expected) << seen.Drawing();
+        game.reset();
+    }
 }
 
 TEST_F(Velmora, WithoutTheBackgroundPictureTheClearedColourShows) {

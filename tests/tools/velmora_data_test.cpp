@@ -114,6 +114,7 @@ TEST(VelmoraDataRuns, OtherDecadeOnRequest) {
     TempDir dir;
     ASSERT_EQ(RunTool({"--decade", "2034", dir.path()}, dir), 0);
     OpenIniFile(ValueString(dir.File("text.txt").c_str()));
+    EXPECT_EQ(Read("me", "decade"), "2030");
     EXPECT_EQ(Read("me", "Jan.0"), Cells(1, 31));  // 2030-01-01 is a Tuesday
     EXPECT_EQ(Read("me", "Feb.2"), Cells(6, 29));  // 2032 is a leap year, Feb 1 a Sunday
 }
@@ -139,6 +140,7 @@ TEST_F(VelmoraData, KnownMonths) {
         {"Sep.9", Cells(5, 30)},       // 2029-09-01 Saturday
     };
     for (const auto& c : cases) EXPECT_EQ(Read("me", c.key), c.cells) << c.key;
+    EXPECT_EQ(Read("me", "decade"), "2020");
 }
 
 TEST_F(VelmoraData, EveryMonthOfTheDecade) {
