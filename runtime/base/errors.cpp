@@ -20,6 +20,7 @@ constexpr int kLastOwnExitStatus = 125;  // 126 and above mean other things to a
 constexpr int kOtherErrorStatus = 1;
 
 ProgramEndRoutine endRoutine = nullptr;
+int raisedStatus = 0;  // the exit status of the runtime error that ends the program, if any
 
 // A report number: whole numbers as such, others with their fraction.
 std::string ReportNumber(double value) {
@@ -48,10 +49,11 @@ std::string ErrorReportLine(double code) {
 }
 
 int ExitStatusForError(double code) {
-    if (code == 0) return 0;
     if (code == std::trunc(code) && code >= 1 && code <= kLastOwnExitStatus) return int(code);
     return kOtherErrorStatus;
 }
+
+int EndStatus() { return raisedStatus; }
 
 void SetProgramEndRoutine(ProgramEndRoutine routine) { endRoutine = routine; }
 
@@ -74,8 +76,9 @@ void RuntimeError(double code) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
     AppendErrorLogLine(line.c_str());
+    raisedStatus = ExitStatusForError(code);
     if (endRoutine) endRoutine();
-    ExitProcess(ExitStatusForError(code));
+    ExitProcess(raisedStatus);
 }
 
 void ExitProcess(int status) {

@@ -4,8 +4,9 @@
 // A runtime error records its code and the current source line, says what happened in one
 // line on standard error and in the error log, then ends the program the one orderly way (the
 // program's end routine, installed by the runtime's core) with a non-zero exit status: the
-// error code itself when it is a whole number from 1 to 125, else 1. Commands never throw to
-// game code.
+// error code itself when it is a whole number from 1 to 125, else 1. An error code that is only
+// recorded (SetErrorCode, as the line-record files do) leaves the exit status alone. Commands
+// never throw to game code.
 #pragma once
 
 #include <string>
@@ -32,9 +33,12 @@ void SetSourcePosition(double first, double second);  // CurrentMarker, CurrentL
 const char* ErrorMeaning(double code);
 // The report line: "Runtime error 9 (array index out of range) at line 12".
 std::string ErrorReportLine(double code);
-// The exit status a program ending with this error code gets: 0 for 0, the code for a whole
-// number from 1 to 125, else 1.
+// The exit status a runtime error with this code gives: the code for a whole number from 1 to
+// 125, else 1.
 int ExitStatusForError(double code);
+// The exit status of the program's end: 0, or after a runtime error that error's status. An
+// error code only recorded (SetErrorCode) does not make an end unsuccessful.
+int EndStatus();
 
 // The routine that ends the program (it must not return). Until one is installed, a runtime
 // error ends the process directly.

@@ -60,11 +60,11 @@ void EndProgram() {
     // Reached again from the write-back that runs during exit (a runtime error there), the
     // process is ending already: ExitProcess ends it at once.
     static bool ending = false;
-    if (ending) ExitProcess(ExitStatusForError(ErrorCode));
+    if (ending) ExitProcess(EndStatus());
     ending = true;
     RuntimeShutdown();
     if (DebugMode) WriteEndReport();
-    ExitProcess(ExitStatusForError(ErrorCode));
+    ExitProcess(EndStatus());
 }
 
 // Shuts the runtime down, starts another program and exits with code 0 either way.

@@ -227,7 +227,7 @@ TEST(TestGameEnd, RuntimeErrorInDebugBuildReportsItsCode) {
     TempDir dir;
     ChildProcess game({TESTGAME_DEBUG_PATH, "position", "12", "0", "error", "9"},
                       {"TMPDIR=" + dir.path()}, dir.File("output.txt"));
-    ASSERT_EQ(game.WaitExit(20), 9) << game.Output();
+    ASSERT_EQ(game.WaitExit(20), 0) << "a code only recorded does not fail the end\n" << game.Output();
     EXPECT_NE(ReadFile(dir.File("ErrorLog.txt")).find("-End On Line\r\n9\r\n11\r\n12\r\n0\r\n"),
               std::string::npos);
 }
