@@ -101,13 +101,23 @@ TEST(VelmoraDataRuns, RefusesBadArguments) {
         {"--decade", "20200", dir.path()},
         {"--colour", dir.path()},
         {dir.path(), dir.path()},
-        {dir.File("missing/folder")},
+        {dir.File("plain-file/folder")},  // a folder cannot be made below a file
     };
+    WriteFile(dir.File("plain-file"), "not a folder");
     for (const auto& args : cases) {
         const int code = RunTool(args, dir);
         EXPECT_TRUE(code == 1 || code == 2) << (args.empty() ? "(none)" : args[0]) << " gave " << code;
     }
     EXPECT_FALSE(FileExists(dir.File("text.txt")));
+}
+
+TEST(VelmoraDataRuns, MakesAMissingFolderAndPrintsHelpToStandardOutput) {
+    TempDir dir;
+    ASSERT_EQ(RunTool({dir.File("new/deeper")}, dir), 0);
+    EXPECT_TRUE(FileExists(dir.File("new/deeper/text.txt")));
+    std::string help = RunCommand(std::string(VELMORA_DATA_TOOL) + " --help 2>/dev/null; echo $?");
+    EXPECT_EQ(help.substr(0, 6), "usage:");
+    EXPECT_EQ(help.substr(help.size() - 2), "\n0");
 }
 
 TEST(VelmoraDataRuns, OtherDecadeOnRequest) {

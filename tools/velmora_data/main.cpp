@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "velmora_data.h"
@@ -16,10 +17,19 @@ namespace {
 
 constexpr int kIconSide = 128;
 
+constexpr const char* kUsage =
+    "usage: velmora_data [--decade YEAR] OUTPUT_FOLDER\n"
+    "  YEAR: a four-digit year (1600 to 9999); its decade is written\n"
+    "  OUTPUT_FOLDER is made when it does not exist\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: velmora_data [--decade YEAR] OUTPUT_FOLDER\n"
-                         "  YEAR: a four-digit year (1600 to 9999); its decade is written\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    return 0;
 }
 
 // A year of four digits and nothing else.
@@ -44,6 +54,7 @@ int Run(int argc, char** argv) {
     int year = 2020;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Help();
         if (std::strcmp(argv[i], "--decade") == 0) {
             if (i + 1 >= argc || !ParseYear(argv[i + 1], year)) return Usage();
             ++i;
@@ -54,6 +65,12 @@ int Run(int argc, char** argv) {
         }
     }
     if (!folder || !*folder) return Usage();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "velmora_data: cannot make the folder %s\n", folder);
+        return 1;
+    }
     const std::string out = std::string(folder) + "/";
     const SheetLayout layout = ClockLayout();
     const FontStyle plain = {{240, 244, 252}, {178, 196, 228}, {14, 14, 26}};
