@@ -4,8 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
-XVFB = tools/with-xvfb.sh -s 1280x1024
-XVFB_WINDOW = tools/with-xvfb.sh -s 640x480
+XVFB = $(CURDIR)/tools/with-xvfb.sh -s 1280x1024
+XVFB_WINDOW = $(CURDIR)/tools/with-xvfb.sh -s 640x480
 
 .PHONY: all deps configure build run test sanitize bench docs clean
 

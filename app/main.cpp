@@ -17,6 +17,7 @@ const ProjectSettings GameSettings = {
 // Loads the fonts and the background, then runs one frame per pass for ever.
 void GameMain() {
     using namespace velmora;
+    SetFrameReuse(1);
     LoadFont("font.1.bmp", 1);
     GetFontSize(font1Width, font1Height);
     SetFont(1);

@@ -2,7 +2,7 @@
 // pure busy-wait and a sleep-only wait on the same grid, in one run on a real window. The
 // three take turns in rounds of 50 frames, so a stall of the machine strikes them alike.
 // Prints the mean frame interval, lateness past the grid point (p50, p90, p99, max) and the
-// CPU time of each, and last `pacing: cpu ours/busy = R, p99 ours/busy = Q`.
+// CPU time of each, and last `pacing: cpu ours/busy = R, p99 ours/busy = Q, p90 ours-busy = D ms`.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ struct Method {
     std::function<void(double gridPoint)> frame;
     std::vector<double> late;
     double intervalSum = 0, cpuMs = 0;
-    double p99 = 0;
+    double p90 = 0, p99 = 0;
 };
 
 void Swap() {
@@ -59,10 +59,11 @@ void Report(Method& m) {
     std::vector<double>& late = m.late;
     std::sort(late.begin(), late.end());
     size_t n = late.size();
+    m.p90 = late[n * 9 / 10];
     m.p99 = late[n * 99 / 100];
     std::printf("%-6s mean interval %.3f ms, lateness p50 %.3f p90 %.3f p99 %.3f max %.3f ms, "
                 "cpu %.1f ms\n",
-                m.name, m.intervalSum / (kFrames / kRound), late[n / 2], late[n * 9 / 10], m.p99,
+                m.name, m.intervalSum / (kFrames / kRound), late[n / 2], m.p90, m.p99,
                 late.back(), m.cpuMs);
 }
 
@@ -97,7 +98,7 @@ int main() {
     for (Method& m : methods) Report(m);
     // Lateness below a microsecond is clock noise: compare from there.
     double busyLate = std::max(methods[1].p99, 0.001), oursLate = std::max(methods[0].p99, 0.001);
-    std::printf("pacing: cpu ours/busy = %.3f, p99 ours/busy = %.3f\n",
-                methods[0].cpuMs / methods[1].cpuMs, oursLate / busyLate);
+    std::printf("pacing: cpu ours/busy = %.3f, p99 ours/busy = %.3f, p90 ours-busy = %.3f ms\n",
+                methods[0].cpuMs / methods[1].cpuMs, oursLate / busyLate, methods[0].p90 - methods[1].p90);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "gfx2d/image_saving.h"   // saving the screen or a sprite as a picture file
 #include "gfx2d/fonts.h"          // bitmap fonts and text output
 #include "gfx2d/collision.h"      // pixel-exact sprite collision
+#include "gfx2d/frame_reuse.h"    // skipping frames that did not change
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files

@@ -1,14 +1,13 @@
 // Frame presentation, the timing commands and the waiting commands.
 #include "core/frame.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 
 #include "core/input_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "core/scan_codes.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -27,7 +26,13 @@ void DispatchEvent(const platform::Event& event) {
         case platform::EventType::CloseRequest:
         case platform::EventType::FocusGained:
         case platform::EventType::FocusLost:
+            InvalidateShownFrame();
             HandleWindowEvent(static_cast<int>(event.type));
+            break;
+        case platform::EventType::Exposed:
+        case platform::EventType::Shown:
+            InvalidateShownFrame();
+            InputHandleEvent(event);
             break;
         default: InputHandleEvent(event); break;
     }
@@ -65,16 +70,11 @@ void PresentFrame() {
     if (Input) Input->newFrame = true;
     CheckEndKeys(false);
     Renderer->PumpMessages();
+    bool drawn = FinishRecordedFrame();
     ReturnDrawingToScreen();
-    Renderer->SwapAndPace();
-    glEnable(GL_BLEND);
-    glDisable(GL_BLEND);
-    Render2D().globalAlpha = 1;
-    glColor4f(1, 1, 1, 1);
-    // The background goes under the whole screen whatever viewport the last frame left.
-    ResetRenderState(0, 0, 0, 0);
-    DrawBackground(0);
-    ResetRenderState(0, 0, 0, 0);
+    if (drawn) Renderer->SwapAndPace();
+    else Renderer->Pace();
+    StartFrameDrawing();
 }
 
 // Milliseconds since the end of start-up.

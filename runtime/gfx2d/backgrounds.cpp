@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "render/gl_extensions_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
@@ -64,12 +65,15 @@ void DrawTile(const BackgroundSurface& b, int c, int r) {
 }  // namespace
 
 void ClearColourBuffer() {
-    if (HaveGlContext()) glClear(GL_COLOR_BUFFER_BIT);
+    if (!HaveGlContext()) return;
+    DrawingImmediately();
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void ClearBackground(int surface) {
     BackgroundSurface* b = Surface(surface);
     if (!b) return;
+    if (b->columns > 0) TexturesChanging();
     if (HaveGlContext())
         for (auto& column : b->tileTexture)
             for (uint32_t& name : column)
@@ -84,6 +88,7 @@ bool LoadBackgroundImage(int surface, const char* path) {
     ImageBuffer image;
     if (!path || !ReadImageFile(path, kNoColourKey, image) || image.width == 0 || image.height == 0)
         return false;
+    TexturesChanging();
     int side = std::min(MaxTextureSize(), kMaxLoadTile);
     ClearBackground(surface);
     if (side < 2) return false;
@@ -110,6 +115,7 @@ bool LoadBackgroundImage(int surface, const char* path) {
 void DrawBackground(int surface) {
     const BackgroundSurface* b = Surface(surface);
     if (!b || b->columns == 0 || !HaveGlContext()) return;
+    if (RecordFrameOp(FrameOpKind::Background, {double(surface)})) return;
     glDisable(GL_ALPHA_TEST);
     if (GlExt.glActiveTextureARB) {
         GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -127,6 +133,7 @@ void DrawBackground(int surface) {
 void GrabScreenToBackground(int surface) {
     BackgroundSurface* b = Surface(surface);
     if (!b || !HaveGlContext()) return;
+    TexturesChanging();
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
     int maxSize = MaxTextureSize();

@@ -11,6 +11,7 @@
 
 #include "render/renderer_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
 
@@ -85,11 +86,23 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
 KeepCurrentSlot::KeepCurrentSlot() : slot(Render2D().currentSlot) {}
 KeepCurrentSlot::~KeepCurrentSlot() { BindSlot(slot); }
 
+// Setting a filter makes Mesa flush the vertices so far, which ends a run of sprites from one
+// texture, so a filter already in place is not set again. What was set is forgotten whenever
+// any texture changes, since a deleted texture's name can come back for a new one.
 void ApplySmoothing(int slot) {
     if (slot < 0 || IsFontSlot(slot)) return;
+    static struct {
+        uint64_t generation = ~uint64_t(0);
+        uint32_t texture = 0;
+        GLint filter = 0;
+    } applied;
     GLint filter = Render2D().smoothing ? GL_LINEAR : GL_NEAREST;
+    uint32_t texture = Sprites().slots[slot].texture;
+    uint64_t generation = TextureGeneration();
+    if (applied.generation == generation && applied.texture == texture && applied.filter == filter) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    applied = {generation, texture, filter};
 }
 
 void DrawQuad(const QuadCorner (&corners)[4]) {
@@ -145,12 +158,14 @@ void DrawSpriteRotoZoomedAt(int slot, float x, float y, float angle, float zoom)
 
 // A sprite at its own size, top-left corner at (x, y) rounded up.
 void DrawSprite(double sprite, double x, double y) {
+    if (RecordFrameOp(FrameOpKind::Sprite, {sprite, x, y})) return;
     int slot = 0;
     if (DrawableSlot(sprite, slot)) DrawSpriteAt(slot, float(x), float(y));
 }
 
 // A sprite scaled into a rectangle.
 void DrawSpriteStretched(double sprite, double x, double y, double width, double height) {
+    if (RecordFrameOp(FrameOpKind::SpriteStretched, {sprite, x, y, width, height})) return;
     int slot = 0;
     if (DrawableSlot(sprite, slot))
         DrawSpriteStretchedAt(slot, float(x), float(y), float(width), float(height));
@@ -158,6 +173,7 @@ void DrawSpriteStretched(double sprite, double x, double y, double width, double
 
 // A sprite scaled about its own centre.
 void DrawSpriteZoomed(double sprite, double x, double y, double zoomX, double zoomY) {
+    if (RecordFrameOp(FrameOpKind::SpriteZoomed, {sprite, x, y, zoomX, zoomY})) return;
     int slot = 0;
     const SpriteSlot* s = DrawableSlot(sprite, slot);
     if (!s) return;
@@ -173,6 +189,7 @@ void DrawSpriteRotated(double sprite, double x, double y, double angle) {
 
 // A sprite turned and scaled about its centre.
 void DrawSpriteRotoZoomed(double sprite, double x, double y, double angle, double zoom) {
+    if (RecordFrameOp(FrameOpKind::SpriteRotoZoomed, {sprite, x, y, angle, zoom})) return;
     int slot = 0;
     if (DrawableSlot(sprite, slot))
         DrawSpriteRotoZoomedAt(slot, float(x), float(y), float(angle), float(zoom));
@@ -193,6 +210,7 @@ bool BindFrame(double sprite, double frame, FrameRect& r) {
 
 // One frame of an animation sheet at its own size.
 void DrawAnimFrame(double sprite, double frame, double x, double y) {
+    if (RecordFrameOp(FrameOpKind::AnimFrame, {sprite, frame, x, y})) return;
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
@@ -204,6 +222,7 @@ void DrawAnimFrame(double sprite, double frame, double x, double y) {
 // tiles laid side by side leave no gap.
 void DrawAnimFrameStretched(double sprite, double frame, double x, double y, double width,
                             double height) {
+    if (RecordFrameOp(FrameOpKind::AnimFrameStretched, {sprite, frame, x, y, width, height})) return;
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
@@ -215,6 +234,7 @@ void DrawAnimFrameStretched(double sprite, double frame, double x, double y, dou
 // One frame turned and scaled about its centre; corners land on whole pixels.
 void DrawAnimFrameRotoZoomed(double sprite, double frame, double x, double y, double angle,
                              double zoom) {
+    if (RecordFrameOp(FrameOpKind::AnimFrameRotoZoomed, {sprite, frame, x, y, angle, zoom})) return;
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float cx = float(x) + float(r.fw / 2), cy = float(y) + float(r.fh / 2);

@@ -12,6 +12,7 @@
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/fonts_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
@@ -124,7 +125,9 @@ int FontFromNumber(double number) {
 }
 
 void DrawText(int font, const char* text, uint32_t length, float x, float y, float z) {
-    if (!text || length == 0 || !HaveGlContext()) return;
+    if (!text || length == 0) return;
+    if (RecordFrameOp(FrameOpKind::Text, {double(font), x, y, z}, text, length)) return;
+    if (!HaveGlContext()) return;
     int slot = FontSlot(font);
     BindSlot(slot);
     CellMapping mapping = MappingForSlot(Sprites().slots[slot]);

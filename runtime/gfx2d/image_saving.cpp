@@ -15,6 +15,7 @@
 
 #include "base/paths_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/image_saving_c.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
@@ -199,6 +200,7 @@ double SaveScreen(const ValueString& path) {
     int width = 0, height = 0;
     ScreenSize(width, height);
     if (width < 1 || height < 1) return 0;
+    ReplayPendingFrame();
     std::vector<uint8_t> pixels;
     try {
         pixels.resize(size_t(width) * size_t(height) * 3);

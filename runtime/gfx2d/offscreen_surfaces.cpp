@@ -10,6 +10,7 @@
 
 #include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/framebuffers_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
@@ -163,6 +164,7 @@ void DeleteTargetBuffers(RenderTarget& t) {
 void ReturnDrawingToScreen() {
     RenderState& state = Render2D();
     if (state.currentTarget < 0) return;
+    DrawingImmediately();
     LeaveTarget();
     ResetRenderState(0, 0, 0, 0);
     state.currentTarget = -1;
@@ -176,6 +178,7 @@ void CreateScreen(double target, double sprite, double width, double height) {
     if (n < 0 || n >= kRenderTargets || !SlotFromNumber(sprite, slot) || !HaveGlContext()) return;
     int maxSize = MaxSlotTextureSide();
     if (w < 1 || h < 1 || w > maxSize || h > maxSize) return;
+    TexturesChanging();
     RenderState& state = Render2D();
     if (state.currentTarget == n) ReturnDrawingToScreen();
     int textureWidth = TextureSide(w), textureHeight = TextureSide(h);
@@ -196,6 +199,7 @@ void UseScreen(double target) {
         return;
     }
     if (n >= kRenderTargets || !HaveGlContext() || state.renderTargets[n].sprite < 0) return;
+    DrawingImmediately();
     ReturnDrawingToScreen();
     state.currentTarget = n;
     const RenderTarget& t = state.renderTargets[n];

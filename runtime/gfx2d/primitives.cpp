@@ -8,6 +8,7 @@
 #include "base/numbers_c.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
 
@@ -98,23 +99,27 @@ void DrawRectAt(float x, float y, float width, float height, int32_t colour) {
 
 // One pixel.
 void DrawPoint(double x, double y, double colour) {
+    if (RecordFrameOp(FrameOpKind::Point, {x, y, colour})) return;
     if (HaveGlContext()) DrawPointAt(float(x), float(y), ColourFromNumber(colour));
 }
 
 // A one-pixel line including both end points.
 void DrawLine(double x1, double y1, double x2, double y2, double colour) {
+    if (RecordFrameOp(FrameOpKind::Line, {x1, y1, x2, y2, colour})) return;
     if (HaveGlContext())
         DrawLineAt(float(x1), float(y1), float(x2), float(y2), ColourFromNumber(colour));
 }
 
 // A filled rectangle.
 void DrawRect(double x, double y, double width, double height, double colour) {
+    if (RecordFrameOp(FrameOpKind::Rect, {x, y, width, height, colour})) return;
     if (HaveGlContext())
         DrawRectAt(float(x), float(y), float(width), float(height), ColourFromNumber(colour));
 }
 
 // Binds the sprite (a number outside the table: untextured) and empties the vertex list.
 void BeginPolygon(double sprite) {
+    if (RecordFrameOp(FrameOpKind::BeginPolygon, {sprite})) return;
     int slot = -1;
     if (!SlotFromNumber(sprite, slot)) slot = -1;
     if (HaveGlContext()) BindSlot(slot);
@@ -126,6 +131,7 @@ void BeginPolygon(double sprite) {
 
 // Appends a vertex; texture coordinates are sprite pixels from the picture's top-left.
 void AddPolygonVertex(double x, double y, double tx, double ty, double colour) {
+    if (RecordFrameOp(FrameOpKind::PolygonVertex, {x, y, tx, ty, colour})) return;
     std::vector<PolygonVertex>& list = PolygonList();
     if (list.size() >= kMaxPolygonVertices) return;
     RenderState& state = Render2D();
@@ -149,6 +155,7 @@ void AddPolygonVertex(double x, double y, double tx, double ty, double colour) {
 
 // Draws the list as one triangle fan with smooth colours; the list stays for another draw.
 void EndPolygon() {
+    if (RecordFrameOp(FrameOpKind::EndPolygon)) return;
     if (!HaveGlContext()) return;
     RenderState& state = Render2D();
     const std::vector<PolygonVertex>& list = PolygonList();
@@ -179,6 +186,9 @@ void EndPolygon() {
 }
 
 // Linear filtering of sprites for any non-zero argument, nearest for 0.
-void SetSmoothing(double on) { Render2D().smoothing = on != 0; }
+void SetSmoothing(double on) {
+    if (RecordFrameOp(FrameOpKind::Smoothing, {on})) return;
+    Render2D().smoothing = on != 0;
+}
 
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 
 #include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/framebuffers_c.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/window.h"
@@ -33,7 +34,11 @@ void ReleaseWithWindow(bool glUsable) {
     ForgetFramebufferEntryPoints();
 }
 
-void ResetWithWindow() { ResetRenderState(0, 0, 0, 0); }
+void ResetWithWindow() {
+    DrawingImmediately();
+    InvalidateShownFrame();
+    ResetRenderState(0, 0, 0, 0);
+}
 
 // The 2D state is set up again whenever the renderer makes or resizes its window.
 [[maybe_unused]] const bool resetHooked = (AddRenderResetHook(ResetWithWindow), true);
@@ -103,12 +108,13 @@ void ResetRenderState(int x, int y, int width, int height) {
 void ClearScreen() {
     if (!HaveGlContext()) return;
     ClearBackground(0);
+    if (RecordFrameOp(FrameOpKind::Clear)) return;
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 // Blend function and global alpha; NaN counts as 0.
 void SetAlphaMode(double mode) {
-    if (!HaveGlContext()) return;
+    if (!HaveGlContext() || RecordFrameOp(FrameOpKind::AlphaMode, {mode})) return;
     float m = mode == mode ? float(mode) : 0.0f;
     if (m == 0) {
         glDisable(GL_BLEND);
@@ -123,6 +129,7 @@ void SetAlphaMode(double mode) {
 
 // A viewport in top-left based window pixels.
 void SetViewport(double x, double y, double width, double height) {
+    if (RecordFrameOp(FrameOpKind::Viewport, {x, y, width, height})) return;
     ResetRenderState(TruncateClampedToInt(x), TruncateClampedToInt(y), TruncateClampedToInt(width), TruncateClampedToInt(height));
 }
 
@@ -141,6 +148,7 @@ double GetPixel(double x, double y) {
     ScreenSize(screenWidth, screenHeight);
     int px = TruncateClampedToInt(x), py = TruncateClampedToInt(y);
     if (px < 0 || py < 0 || px >= screenWidth || py >= screenHeight) return 0;
+    ReplayPendingFrame();
     uint8_t rgb[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(px, screenHeight - 1 - py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);

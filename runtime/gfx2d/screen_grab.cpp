@@ -9,6 +9,7 @@
 
 #include "base/numbers_c.h"
 #include "gfx2d/drawing_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
@@ -99,6 +100,7 @@ bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue) {
         red = uint8_t(key), green = uint8_t(key >> 8), blue = uint8_t(key >> 16);
         return true;
     }
+    DrawingImmediately();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     int px = viewport[0] + kProbeX, py = viewport[1] + viewport[3] - 1 - kProbeY;
@@ -123,6 +125,7 @@ void GrabSpriteRect(int slot, int x, int y, int width, int height) {
     if (width > maxSize || height > maxSize) return;
     int textureWidth = GrabSide(width), textureHeight = GrabSide(height);
     if (textureWidth > maxSize || textureHeight > maxSize) return;
+    TexturesChanging();
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
     KeepCurrentSlot keep;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gfx2d/images.h"
+#include "gfx2d/frame_record_c.h"
 #include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
 
@@ -42,6 +43,7 @@ double LoadAnimation(const ValueString& path, double number, double frameWidth, 
     double loaded = LoadSprite(path, number);
     int slot = 0;
     if (SlotFromNumber(number, slot) && Sprites().slots[slot].width > 0) {
+        TexturesChanging();
         Sprites().slots[slot].frameWidth = FrameSide(frameWidth);
         Sprites().slots[slot].frameHeight = FrameSide(frameHeight);
     }
@@ -60,6 +62,7 @@ void GetSpriteSize(double number, double& width, double& height) {
 void SetTransparentColour(double colour) {
     int32_t key = -1;
     if (colour >= -2147483648.0 && colour < 2147483648.0) key = int32_t(colour);
+    TexturesChanging();
     Sprites().spriteColourKey = key;
     Sprites().fontColourKey = key;
 }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "render/renderer_c.h"
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
 
@@ -47,6 +48,7 @@ void ClearSlot(int slot) {
     if (slot < 0 || slot >= kSlotCount) return;
     SpriteTable& sprites = Sprites();
     SpriteSlot& s = sprites.slots[slot];
+    if (s.texture || s.mipmapTexture) TexturesChanging();
     if (platform::WindowIsOpen()) {
         if (s.texture) glDeleteTextures(1, &s.texture);
         if (s.mipmapTexture) glDeleteTextures(1, &s.mipmapTexture);

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "gfx2d/frame_record_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
 
@@ -144,6 +145,7 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
                  uint32_t* texture, uint32_t* mipmapTexture, bool normalMap, bool isFont,
                  UploadedSize* uploaded) {
     if (!texture || !platform::WindowIsOpen() || !image.pixels) return false;
+    TexturesChanging();
     int maxSize = MaxSlotTextureSide();
     int64_t wide = width ? width : int64_t(image.width) - left;
     int64_t high = height ? height : int64_t(image.height) - top;

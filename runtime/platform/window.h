@@ -26,12 +26,13 @@ void WindowGetSize(int* width, int* height);   // client size in pixels
 void WindowSetSize(int width, int height);     // client size in pixels, centred on the screen
 bool WindowSetFullscreen(bool on);    // true when the display now shows the requested state
 void WindowSwap();                    // shows the back buffer
+unsigned long long WindowSwapCount();  // swaps done since the process started
 void* GlProcAddress(const char* name);  // may be non-null even for unknown names
 const char* WindowError();            // the backend's last error text
 void DesktopSize(int* width, int* height);
 
 enum class EventType {
-    None, CloseRequest, FocusGained, FocusLost, Shown, Hidden,
+    None, CloseRequest, FocusGained, FocusLost, Shown, Hidden, Exposed,
     KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, MouseWheel, TextInput
 };
 

@@ -1,9 +1,12 @@
 // The frame-rate grid: the swap returns on a fixed grid of frame periods. Rather than
-// spinning for the whole idle part of a frame, the wait sleeps in short steps (events are
-// still dispatched at least once a millisecond) and spins only the last stretch before the
-// grid point, which keeps the grid exact while leaving the processor idle.
+// spinning for the whole idle part of a frame, the wait sleeps until just before the grid
+// point (waking every few milliseconds to dispatch events) and spins only the last stretch,
+// which keeps the grid exact while leaving the processor idle. The stretch follows how late
+// this machine's sleeps wake up: a little more than nearly all of the recent ones.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -14,26 +17,38 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kSleepStepMs = 0.8;     // longest sleep between two event dispatches
-constexpr double kMinSpinMs = 0.25;      // spin at least this long before a grid point
-constexpr double kMaxSpinMs = 3.0;
+constexpr double kSleepStepMs = 20.0;    // longest sleep between two event dispatches
+constexpr double kMinSpinMs = 0.05;      // spin at least this long before a grid point
+constexpr double kMaxSpinMs = 1.0;
+constexpr double kFirstSpinMs = 0.5;     // until enough wake-ups were seen
+constexpr double kSpinMarginMs = 0.03;
 constexpr double kSpinPumpMs = 0.25;     // event dispatches while spinning, at most this often
+constexpr int kLatenessSamples = 128;
+constexpr int kLatenessRank = 10;        // the tenth latest of the last 128: about the 92nd percentile
 
-// How late sleeps wake up here, as a slowly decaying maximum of what was seen.
-double sleepOvershootMs = 0.5;
+// How late recent sleeps woke up, in ms.
+class WakeLateness {
+public:
+    void Add(double ms) {
+        samples[next] = ms;
+        next = (next + 1) % kLatenessSamples;
+        count = std::min(count + 1, kLatenessSamples);
+    }
+    double SpinStretchMs() const {
+        if (count < kLatenessSamples) return kFirstSpinMs;
+        std::array<double, kLatenessSamples> sorted = samples;
+        std::nth_element(sorted.begin(), sorted.end() - kLatenessRank, sorted.end());
+        double high = sorted[kLatenessSamples - kLatenessRank];
+        return std::fmin(kMaxSpinMs, std::fmax(kMinSpinMs, high + kSpinMarginMs));
+    }
 
-// The stretch before a grid point that is spun rather than slept: twice the overshoot seen.
-double SpinStretchMs() {
-    return std::fmin(kMaxSpinMs, std::fmax(kMinSpinMs, 2 * sleepOvershootMs + 0.1));
-}
+private:
+    std::array<double, kLatenessSamples> samples{};
+    int next = 0;
+    int count = 0;
+};
 
-// Sleeps and learns how late the platform's sleeps wake up.
-void MeasuredSleep(double ms) {
-    double start = platform::MonotonicMs();
-    platform::SleepFor(ms);
-    double over = platform::MonotonicMs() - start - ms;
-    sleepOvershootMs = std::fmax(over, sleepOvershootMs * 0.98);
-}
+WakeLateness wakeLateness;
 
 EventSink eventSink = nullptr;
 
@@ -69,18 +84,22 @@ bool OpenGLDurudozi::PumpMessages() {
     return true;
 }
 
-// Waits for the grid point: short sleeps while it is far, a spin for the last stretch. Events
-// are dispatched at least once, also when the grid point has passed already.
-void OpenGLDurudozi::WaitForGridPoint() {
-    double lastPump = ClockMs();
+// Waits for the grid point: sleeps while it is farther than `spinMs`, then spins. Events are
+// dispatched at least once, also when the grid point has passed already.
+void OpenGLDurudozi::WaitForGridPoint(double spinMs) {
     PumpMessages();
-    for (double now = ClockMs(); now <= nextFrameTime; now = ClockMs()) {
-        if (now - lastPump >= kSpinPumpMs) {
+    double lastPump = ClockMs();
+    for (double now = lastPump; now <= nextFrameTime; now = ClockMs()) {
+        double wakeAt = std::fmin(nextFrameTime - spinMs, now + kSleepStepMs);
+        if (now < wakeAt) {
+            platform::SleepUntil(wakeAt);
+            wakeLateness.Add(ClockMs() - wakeAt);
+            PumpMessages();
+            lastPump = ClockMs();
+        } else if (now - lastPump >= kSpinPumpMs) {
             PumpMessages();
             lastPump = now;
         }
-        double left = nextFrameTime - now, spin = SpinStretchMs();
-        if (left > spin) MeasuredSleep(std::fmin(kSleepStepMs, left - spin));
     }
 }
 
@@ -88,8 +107,16 @@ void OpenGLDurudozi::WaitForGridPoint() {
 double OpenGLDurudozi::SwapAndPace() {
     platform::WindowSwap();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return PaceTo(wakeLateness.SpinStretchMs());
+}
+
+// Nothing new reaches the screen, so returning a little after the grid point costs nothing:
+// the wait sleeps all the way instead of spinning.
+double OpenGLDurudozi::Pace() { return PaceTo(0); }
+
+double OpenGLDurudozi::PaceTo(double spinMs) {
     double t0 = ClockMs();
-    WaitForGridPoint();
+    WaitForGridPoint(spinMs);
     double now = ClockMs();
     nextFrameTime = NextGridPoint(nextFrameTime, frameTimeMs, now);
     return (now - t0) + 1;

@@ -28,6 +28,7 @@ public:
     void SetFrameRate(int rate);             // 1000 / rate, or 2 ms for 0 or less
     bool PumpMessages();                     // dispatches every pending event; always true
     double SwapAndPace();                    // shows the frame on the grid; ms waited + 1
+    double Pace();                           // as SwapAndPace for a frame already on the screen
 
     int screenWidth = 0;             // client size; also the full-screen mode size
     int screenHeight = 0;
@@ -42,7 +43,8 @@ private:
     bool OpenWindowWithSamples(int width, int height);
     void WarnIfSoftwareRenderer();
     void LoadExtensions();
-    void WaitForGridPoint();
+    void WaitForGridPoint(double spinMs);
+    double PaceTo(double spinMs);
     void ResetDrawingState();
 
     bool madeWindow = false;         // CreateGLWindow succeeded and no release since

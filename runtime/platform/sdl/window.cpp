@@ -15,6 +15,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
+unsigned long long swapCount = 0;
 
 void SetContextAttributes(const WindowRequest& request) {
     SDL_GL_ResetAttributes();
@@ -42,6 +43,7 @@ bool TranslateWindowEvent(const SDL_WindowEvent& e, Event* out) {
         case SDL_WINDOWEVENT_FOCUS_LOST: out->type = EventType::FocusLost; return true;
         case SDL_WINDOWEVENT_SHOWN: out->type = EventType::Shown; return true;
         case SDL_WINDOWEVENT_HIDDEN: out->type = EventType::Hidden; return true;
+        case SDL_WINDOWEVENT_EXPOSED: out->type = EventType::Exposed; return true;
         default: return false;
     }
 }
@@ -211,8 +213,12 @@ bool WindowSetFullscreen(bool on) {
 }
 
 void WindowSwap() {
-    if (window) SDL_GL_SwapWindow(window);
+    if (!window) return;
+    SDL_GL_SwapWindow(window);
+    ++swapCount;
 }
+
+unsigned long long WindowSwapCount() { return swapCount; }
 
 void* GlProcAddress(const char* name) {
     return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetProcAddress(name) : nullptr;

@@ -1,0 +1,186 @@
+// Frame reuse: which frames are swapped, read through the platform's swap counter, and that a
+// reused frame reads back exactly as a drawn one.
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/frame.h"
+#include "draw_fixture.h"
+#include "gfx2d/fonts.h"
+#include "gfx2d/frame_record_c.h"
+#include "gfx2d/frame_reuse.h"
+
+namespace kestrel::test {
+namespace {
+
+constexpr int kSprite = 1;
+constexpr int kBackdrop = 3;
+constexpr int kGrabbed = 9;
+
+class FrameReuse : public DrawWindow {
+protected:
+    void SetUp() override {
+        DrawWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        LoadFont(ValueString(), 2);
+        LoadFont(ValueString(), 0);
+        SolidSprite(kSprite, 8, 8, 0xE02020FF);
+        MakeSprite(kBackdrop, 2, 2, {0x203040FF, 0x405060FF, 0x607080FF, 0x8090A0FF});
+        DrawSpriteStretched(kBackdrop, 0, 0, kWidth, kHeight);
+        GrabBackground();
+    }
+    void TearDown() override {
+        SetFrameReuse(0);
+        DrawWindow::TearDown();
+    }
+
+    // A frame of most kinds of command; `middle` runs halfway through.
+    static void DrawScene(double spriteX, const std::function<void()>& middle = [] {}) {
+        DrawSprite(kSprite, spriteX, 2);
+        SetAlphaMode(-0.5);
+        DrawRect(20, 20, 10, 8, Packed(0x20C040));
+        DrawSpriteRotated(kSprite, 40, 30, 30);
+        SetAlphaMode(0);
+        middle();
+        DrawLine(0, 40, 60, 30, Packed(0xFFFF00));
+        BeginPolygon(kSprite);
+        AddPolygonVertex(4, 20, 0, 0, Packed(0xFFFFFF));
+        AddPolygonVertex(4, 36, 0, 8, Packed(0x8080FF));
+        AddPolygonVertex(18, 36, 8, 8, Packed(0xFFFFFF));
+        EndPolygon();
+        PrintText("Hi", 30, 2);
+    }
+
+    // Presents one frame and tells whether the buffers were swapped.
+    static bool Swapped(const std::function<void()>& frame) {
+        unsigned long long before = platform::WindowSwapCount();
+        frame();
+        PresentFrame();
+        return platform::WindowSwapCount() != before;
+    }
+
+    // The whole back buffer as it stands after what the frame drew so far.
+    std::vector<uint8_t> ReadBack() const {
+        ReplayPendingFrame();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+};
+
+struct SwapCase {
+    const char* name;
+    std::function<void()> before;  // between the shown frame and the next
+    std::function<void()> middle;  // halfway through the next frame
+    double spriteX;
+    bool swaps;
+};
+
+TEST_F(FrameReuse, OnlyAChangedOrDisturbedFrameIsSwapped) {
+    auto nothing = [] {};
+    const SwapCase cases[] = {
+        {"identical", nothing, nothing, 2, false},
+        {"one number changed", nothing, nothing, 3, true},
+        {"the sprite reloaded with the same picture",
+         [this] { SolidSprite(kSprite, 8, 8, 0xE02020FF); }, nothing, 2, true},
+        {"another font", [] { SetFont(2); }, nothing, 2, true},
+        {"a grab in the middle", nothing, [] { GrabSprite(kGrabbed, 0, 0, 8, 8); }, 2, true},
+        {"a pixel read in the middle", nothing, [] { GetPixel(1, 1); }, 2, false},
+        {"a texture the frame does not draw", [this] { SolidSprite(12, 4, 4, 0xFFFFFFFF); },
+         nothing, 2, true},
+    };
+    SetFrameReuse(1);
+    PresentFrame();  // reuse starts with the next whole frame
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFont(0);
+        Swapped([] { DrawScene(-20); });
+        ASSERT_TRUE(Swapped([] { DrawScene(2); }));
+        ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+        c.before();
+        EXPECT_EQ(Swapped([&] { DrawScene(c.spriteX, c.middle); }), c.swaps);
+        // A frame that changed a texture on the way is shown once more, then reused.
+        Swapped([&] { DrawScene(c.spriteX); });
+        EXPECT_FALSE(Swapped([&] { DrawScene(c.spriteX); }));
+    }
+}
+
+TEST_F(FrameReuse, OffEveryFrameIsSwapped) {
+    EXPECT_TRUE(Swapped([] { DrawScene(2); }));
+    EXPECT_TRUE(Swapped([] { DrawScene(2); }));
+}
+
+// Unmapping and mapping the window again makes the X server ask for its picture.
+TEST_F(FrameReuse, AnExposedWindowIsDrawnAgain) {
+    std::string window = FindWindow(int(getpid()), 5);
+    ASSERT_FALSE(window.empty());
+    SetFrameReuse(1);
+    PresentFrame();
+    Swapped([] { DrawScene(2); });
+    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    RunCommand("xdotool windowunmap --sync " + window + " windowmap --sync " + window);
+    bool swapped = false;
+    for (int frame = 0; frame < 300 && !swapped; ++frame) swapped = Swapped([] { DrawScene(2); });
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(Swapped([] { DrawScene(2); }));
+}
+
+TEST_F(FrameReuse, AReusedFrameReadsBackAsADrawnOne) {
+    Swapped([] { DrawScene(2); });
+    DrawScene(2);
+    std::vector<uint8_t> drawn = ReadBack();
+    PresentFrame();
+
+    SetFrameReuse(1);
+    Swapped([] { DrawScene(2); });
+    ASSERT_TRUE(Swapped([] { DrawScene(2); })) << "reuse starts with a whole recorded frame";
+    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    DrawScene(2);
+    EXPECT_EQ(ReadBack(), drawn);
+    EXPECT_EQ(GetPixel(5, 5), Packed(0xE02020));
+}
+
+// Each command draws as it would have at its place in the frame, also when a texture, the
+// colour key or the viewport change between recorded commands.
+TEST_F(FrameReuse, EveryCommandDrawsAsWithoutReuse) {
+    auto scene = [this] {
+        SolidSprite(kSprite, 8, 8, 0xE02020FF);
+        MakeSprite(5, 4, 2, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF,
+                             0x808080FF, 0x404040FF, 0xC0C0C0FF, 0x000000FF});
+        Sprites().slots[5].frameWidth = Sprites().slots[5].frameHeight = 2;
+        DrawSprite(kSprite, 0, 0);
+        ClearScreen();
+        DrawSpriteStretched(kSprite, 2, 2, 12, -6);
+        DrawSpriteZoomed(kSprite, 20, 4, 2, 0.5);
+        SetSmoothing(0);
+        DrawSpriteRotoZoomed(kSprite, 30, 10, 45, 1.5);
+        DrawAnimFrame(5, 1, 50, 2);
+        DrawAnimFrameStretched(5, 0, 50, 10, 6, 6);
+        DrawAnimFrameRotoZoomed(5, 1, 50, 20, 90, 2);
+        DrawPoint(1, 46, Packed(0x00FFFF));
+        SetViewport(8, 24, 20, 20);
+        DrawRect(0, 0, 30, 30, Packed(0x2020FF));
+        PrintNumber(42, 0, 0);
+        SetViewport(0, 0, 0, 0);
+        DrawSprite(kSprite, 40, 40);
+        SolidSprite(kSprite, 8, 8, 0x20E020FF);  // drawn after, in green
+        DrawSprite(kSprite, 52, 40);
+        SetTransparentColour(Packed(0x20E020));
+        DrawRect(0, 40, 4, 4, Packed(0x20E020));
+        SetTransparentColour(Packed(0xFF0080));
+        PrintText("ok", 24, 36);
+    };
+    scene();
+    std::vector<uint8_t> drawn = ReadBack();
+    PresentFrame();
+    SetFrameReuse(1);
+    PresentFrame();
+    scene();
+    EXPECT_EQ(ReadBack(), drawn);
+}
+
+}  // namespace
+}  // namespace kestrel::test
