@@ -3,8 +3,15 @@
 // 32 x 32 sprites from one slot, 8 x 8 sprites from one slot, 8 x 8 sprites alternating
 // among four slots, and 8 x 16 text glyphs. A frame is clear, draw N, glFinish; the cost of
 // one more sprite is (frame(N) - frame(0)) / N, from the median of interleaved frames.
-// Prints both costs per scene and last
-// `sprites: ours/sdl 32px = A, 8px = B, 4 slots = C, text = D`.
+// LÖVE (`love`) is the second reference: a Lua program written beside the pictures draws the
+// same scenes in a window of its own, once with love.graphics.draw (its automatic batching;
+// text with love.graphics.print and an image font made from the same sheet) and once through
+// a SpriteBatch refilled every frame; its frames end with love.graphics.present, which waits
+// for the software rasteriser as glFinish does. Three rounds, each measuring the runtime and
+// SDL_Renderer and then running LÖVE; medians of the rounds are compared.
+// Prints the costs per scene and last
+// `sprites: ours/sdl 32px = A, 8px = B, 4 slots = C, text = D, ours/love 32px = E, text = F`,
+// where LÖVE's cost is the cheaper of its two ways.
 // Run it under a display (xvfb-run -a).
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -14,9 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 #include "render/renderer_c.h"
 #include "core/runtime_c.h"
@@ -36,6 +47,9 @@ constexpr int kGlyphsPerLine = 80;
 constexpr int kWarmFrames = 5;
 constexpr int kFrames = 25;
 constexpr uint32_t kKeyRgb = 0xFF0080;  // the runtime's default sprite key, as 0xRRGGBB
+constexpr int kRounds = 3;
+constexpr double kLoveTimeoutMs = 120000;
+const char* const kSceneNames[] = {"32px", "8px", "4 slots", "text"};
 
 double NowMs() {
     using namespace std::chrono;
@@ -149,10 +163,7 @@ double SdlFrame(const Sides& sides, const std::function<void(int)>& draw, int n)
     return NowMs() - start;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+double Median(const std::vector<double>& values) { return bench::Median(values); }
 
 // Microseconds per extra sprite for each side; frames of both sides and sizes interleave so
 // that load from elsewhere on the machine falls on both alike.
@@ -182,6 +193,202 @@ SDL_Texture* SdlTexture(SDL_Renderer* renderer, const std::string& path, uint32_
 void OurFrameState() {
     ResetRenderState(0, 0, 0, 0);
     SetAlphaMode(-1);
+}
+
+
+// The LÖVE side: conf.lua and main.lua. Pictures, positions and texts come from files the
+// benchmark writes beside them; one line "SCENE MODE MICROSECONDS" per scene and way.
+const char* const kLoveConf = R"lua(
+function love.conf(t)
+  t.window.width, t.window.height, t.window.vsync = 640, 480, 0
+  t.window.title = "LOVE"
+  t.modules.audio, t.modules.sound, t.modules.joystick, t.modules.physics = false, false, false, false
+end
+)lua";
+
+const char* const kLoveMain = R"lua(
+local N, WARM, FRAMES = love.filesystem.read("params.txt"):match("(%d+) (%d+) (%d+)")
+N, WARM, FRAMES = tonumber(N), tonumber(WARM), tonumber(FRAMES)
+
+local function keyed(file)
+  local data = love.image.newImageData(file)
+  data:mapPixel(function(x, y, r, g, b, a)
+    if r == 1 and g == 0 and math.abs(b - 128 / 255) < 0.002 then return 0, 0, 0, 0 end
+    return r, g, b, a
+  end)
+  return love.graphics.newImage(data)
+end
+
+local function positions(file)
+  local list = {}
+  for line in love.filesystem.lines(file) do
+    local x, y = line:match("(%S+) (%S+)")
+    list[#list + 1] = {tonumber(x), tonumber(y)}
+  end
+  return list
+end
+
+-- An image font from the 16 x 16 sheet of 8 x 16 cells: printable codes, black transparent,
+-- each glyph followed by a separator column.
+local function imageFont(file)
+  local sheet = love.image.newImageData(file)
+  local glyphs = ""
+  for code = 32, 126 do glyphs = glyphs .. string.char(code) end
+  local data = love.image.newImageData(1 + 95 * 9, 16)
+  for y = 0, 15 do data:setPixel(0, y, 1, 0, 1, 1) end
+  for i = 0, 94 do
+    local code, left = 32 + i, 1 + i * 9
+    for y = 0, 15 do
+      for x = 0, 7 do
+        local r, g, b = sheet:getPixel((code % 16) * 8 + x, math.floor(code / 16) * 16 + y)
+        if r + g + b > 0 then data:setPixel(left + x, y, r, g, b, 1) else data:setPixel(left + x, y, 0, 0, 0, 0) end
+      end
+      data:setPixel(left + 8, y, 1, 0, 1, 1)
+    end
+  end
+  return love.graphics.newImageFont(data, glyphs), love.graphics.newImage(sheet)
+end
+
+local function textLines(file)
+  local lines, header = {}, nil
+  for line in love.filesystem.lines(file) do
+    if header then
+      lines[#lines + 1] = {header[1], header[2], line}
+      header = nil
+    else
+      local x, y = line:match("(%S+) (%S+)")
+      header = {tonumber(x), tonumber(y)}
+    end
+  end
+  return lines
+end
+
+local function median(list)
+  table.sort(list)
+  return list[math.floor(#list / 2) + 1]
+end
+
+function love.run()
+  local big, small = keyed("big.bmp"), {}
+  for i = 0, 3 do small[i] = keyed("small" .. i .. ".bmp") end
+  local font, sheet = imageFont("font.bmp")
+  love.graphics.setFont(font)
+  local bigAt, smallAt, lines = positions("big.txt"), positions("small.txt"), textLines("text.txt")
+  local glyphQuads = {}
+  for code = 0, 255 do
+    glyphQuads[code] = love.graphics.newQuad((code % 16) * 8, math.floor(code / 16) * 16, 8, 16, sheet:getDimensions())
+  end
+  local bigBatch = love.graphics.newSpriteBatch(big, N, "stream")
+  local smallBatches = {}
+  for i = 0, 3 do smallBatches[i] = love.graphics.newSpriteBatch(small[i], N, "stream") end
+  local textBatch = love.graphics.newSpriteBatch(sheet, N, "stream")
+
+  local function sprites(image, at, n)
+    for i = 1, n do love.graphics.draw(image, at[i][1], at[i][2]) end
+  end
+  local function batched(batch, at, n)
+    batch:clear()
+    for i = 1, n do batch:add(at[i][1], at[i][2]) end
+    love.graphics.draw(batch)
+  end
+  local scenes = {
+    {"32px", function(n) sprites(big, bigAt, n) end, function(n) batched(bigBatch, bigAt, n) end},
+    {"8px", function(n) sprites(small[0], smallAt, n) end, function(n) batched(smallBatches[0], smallAt, n) end},
+    {"4slots",
+     function(n) for i = 1, n do love.graphics.draw(small[(i - 1) % 4], smallAt[i][1], smallAt[i][2]) end end,
+     function(n)
+       for b = 0, 3 do smallBatches[b]:clear() end
+       for i = 1, n do smallBatches[(i - 1) % 4]:add(smallAt[i][1], smallAt[i][2]) end
+       for b = 0, 3 do love.graphics.draw(smallBatches[b]) end
+     end},
+    {"text",
+     function(n)
+       for i = 1, #lines do
+         if n <= 0 then break end
+         love.graphics.print(lines[i][3], lines[i][1], lines[i][2])
+         n = n - #lines[i][3]
+       end
+     end,
+     function(n)
+       textBatch:clear()
+       for i = 1, #lines do
+         if n <= 0 then break end
+         local x, y, text = lines[i][1], lines[i][2], lines[i][3]
+         for c = 1, #text do
+           textBatch:add(glyphQuads[text:byte(c)], x, y)
+           x = x + 8
+         end
+         n = n - #text
+       end
+       love.graphics.draw(textBatch)
+     end},
+  }
+  local function frame(draw, n)
+    local start = love.timer.getTime()
+    love.graphics.clear(0, 0, 0, 1)
+    draw(n)
+    love.graphics.present()
+    return love.timer.getTime() - start
+  end
+  return function()
+    love.event.pump()
+    for _, scene in ipairs(scenes) do
+      for way = 2, 3 do
+        local none, full = {}, {}
+        for i = 1, WARM + FRAMES do
+          local a, b = frame(scene[way], 0), frame(scene[way], N)
+          if i > WARM then none[#none + 1], full[#full + 1] = a, b end
+        end
+        local cost = (median(full) - median(none)) * 1e6 / N
+        io.write(string.format("%s %s %.4f\n", scene[1], way == 2 and "draw" or "batch", cost))
+        io.flush()
+      end
+    end
+    return 0
+  end
+end
+)lua";
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+// The Lua program and its data beside the pictures; false when LÖVE is not installed.
+bool WriteLoveProgram(const std::filesystem::path& dir, const std::vector<Placement>& bigAt,
+                      const std::vector<Placement>& smallAt, const std::vector<TextLine>& lines) {
+    if (!std::filesystem::exists("/usr/bin/love")) return false;
+    auto placements = [](const std::vector<Placement>& at) {
+        std::string text;
+        for (const Placement& p : at) text += std::to_string(int(p.x)) + " " + std::to_string(int(p.y)) + "\n";
+        return text;
+    };
+    std::string text;
+    for (const TextLine& line : lines)
+        text += std::to_string(int(line.x)) + " " + std::to_string(int(line.y)) + "\n" + line.text + "\n";
+    return WriteText((dir / "conf.lua").string(), kLoveConf) && WriteText((dir / "main.lua").string(), kLoveMain) &&
+           WriteText((dir / "big.txt").string(), placements(bigAt)) &&
+           WriteText((dir / "small.txt").string(), placements(smallAt)) &&
+           WriteText((dir / "text.txt").string(), text) &&
+           WriteText((dir / "params.txt").string(), std::to_string(kSprites) + " " + std::to_string(kWarmFrames) +
+                                                        " " + std::to_string(kFrames) + "\n");
+}
+
+// Runs the LÖVE program once; adds its costs (us per extra sprite) by "SCENE MODE".
+bool RunLove(const std::filesystem::path& dir, std::map<std::string, std::vector<double>>& costs) {
+    bench::Child love({"/usr/bin/love", dir.string()});
+    if (!love.Started()) return false;
+    int got = 0;
+    for (std::string line = love.ReadLine(kLoveTimeoutMs); !line.empty(); line = love.ReadLine(kLoveTimeoutMs)) {
+        char scene[32], mode[32];
+        double cost = 0;
+        if (std::sscanf(line.c_str(), "%31s %31s %lf", scene, mode, &cost) != 3) continue;
+        costs[std::string(scene) + " " + mode].push_back(cost);
+        ++got;
+    }
+    love.Stop(kLoveTimeoutMs);
+    return got == 8;
 }
 
 }  // namespace
@@ -279,16 +486,38 @@ int main() {
          }},
     };
 
-    double ratios[4];
-    for (int s = 0; s < 4; ++s) {
-        double ours = 0, sdl = 0;
-        Measure(sides, scenes[s], ours, sdl);
-        ratios[s] = ours / sdl;
-        std::printf("%-8s ours %.3f us, SDL_Renderer %.3f us per extra %s (N = %d)\n", scenes[s].name, ours,
-                    sdl, s == 3 ? "glyph" : "sprite", kSprites);
+    bool haveLove = WriteLoveProgram(dir, bigAt, smallAt, lines);
+    std::vector<double> ours[4], sdl[4];
+    std::map<std::string, std::vector<double>> love;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int s = 0; s < 4; ++s) {
+            double o = 0, r = 0;
+            Measure(sides, scenes[s], o, r);
+            ours[s].push_back(o);
+            sdl[s].push_back(r);
+        }
+        if (haveLove) haveLove = RunLove(dir, love);
     }
-    std::printf("sprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f\n", ratios[0],
-                ratios[1], ratios[2], ratios[3]);
+    double ratios[4], loveRatios[4] = {0, 0, 0, 0};
+    const char* loveKeys[4] = {"32px", "8px", "4slots", "text"};
+    for (int s = 0; s < 4; ++s) {
+        double o = bench::Median(ours[s]), r = bench::Median(sdl[s]);
+        ratios[s] = o / r;
+        std::printf("%-8s ours %.3f us, SDL_Renderer %.3f us", kSceneNames[s], o, r);
+        if (haveLove) {
+            double drawn = bench::Median(love[std::string(loveKeys[s]) + " draw"]);
+            double batched = bench::Median(love[std::string(loveKeys[s]) + " batch"]);
+            loveRatios[s] = o / std::min(drawn, batched);
+            std::printf(", LOVE draw %.3f us, SpriteBatch %.3f us", drawn, batched);
+        }
+        std::printf(" per extra %s (N = %d)\n", s == 3 ? "glyph" : "sprite", kSprites);
+    }
+    std::printf("sprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0], ratios[1],
+                ratios[2], ratios[3]);
+    if (haveLove)
+        std::printf(", ours/love 32px = %.2f, text = %.2f\n", loveRatios[0], loveRatios[3]);
+    else
+        std::printf(", ours/love 32px = n/a, text = n/a (LOVE did not run: apt-get install love)\n");
 
     SDL_DestroyRenderer(sides.sdl);
     SDL_DestroyWindow(window);

@@ -12,6 +12,7 @@ packages=(
   xdotool zenity faketime libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark
+  love  # LÖVE, a reference of the sprite benchmark
   khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
 )
 
