@@ -9,6 +9,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth libgl1-mesa-dri x11-utils x11-xkb-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+  gstreamer1.0-x  # ximagesink, the reference player of bench/video
   xdotool zenity faketime libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark

@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
+#include "media/music.h"
 #include "media/sound_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -47,6 +48,7 @@ void WriteEndReport() {
 void RuntimeShutdown() {
     if (shutDown) return;
     shutDown = true;
+    StopMusic();
     delete Renderer;
     Renderer = nullptr;
     ReleaseInput();

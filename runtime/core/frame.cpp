@@ -9,6 +9,7 @@
 #include "core/scan_codes.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
+#include "media/media_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -63,12 +64,14 @@ void PresentFrame() {
     FramePrevious = FrameNow;
     FrameNow = Renderer->ClockMs();
     while (Paused) {
+        ServiceMediaLoop();
         Renderer->PumpMessages();
         if (Paused) platform::SleepFor(100);
     }
     PollKeyboard();
     if (Input) Input->newFrame = true;
     CheckEndKeys(false);
+    ServiceMediaLoop();
     Renderer->PumpMessages();
     bool drawn = FinishRecordedFrame();
     ReturnDrawingToScreen();
@@ -114,6 +117,7 @@ namespace {
 void WaitStep() {
     InputActivityMark mark = MarkInputActivity();
     for (int pass = 0; pass < 15; ++pass) {
+        ServiceMediaLoop();
         PumpIfRenderer();
         PollKeyboard();
         if (Input) Input->newFrame = true;
@@ -138,6 +142,7 @@ bool CharacterKeyHeld() {
 void WaitKey() {
     if (!Input) return;
     while (!KeyCharDown()) {
+        ServiceMediaLoop();
         PumpIfRenderer();
         WaitStep();
     }
