@@ -74,6 +74,7 @@ public:
 private:
     void Show(const platform::MediaFrame& frame);
     bool Upload(const platform::MediaFrame& frame);
+    void PutPicture(const platform::MediaFrame& frame);
 
     platform::MediaPlayer* player = nullptr;
     std::string name;

@@ -115,6 +115,33 @@ void DrawTexturedRect(const VideoRect& r, float s1, float t1) {
     glEnd();
 }
 
+// The whole window as a plain 2D target; the game's GL state is kept aside until Leave.
+void EnterWindowDrawing(int width, int height) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+    for (GLenum cap : {GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+                       GL_LIGHTING, GL_FOG})
+        glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void LeaveWindowDrawing() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
 }  // namespace
 
 // Exact in integers: the side that limits the scale fills the client area, the other is cut
@@ -221,44 +248,28 @@ bool VideoPlayback::Upload(const platform::MediaFrame& frame) {
     return true;
 }
 
+// At its own size a picture needs no filtering, which a software renderer feels.
+void VideoPlayback::PutPicture(const platform::MediaFrame& frame) {
+    GLenum filter = rect.width == frame.width && rect.height == frame.height ? GL_NEAREST : GL_LINEAR;
+    if (blitter->usable) {
+        blitter->Show(frame.width, frame.height, rect, clientHeight, filter);
+        return;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    DrawTexturedRect(rect, float(frame.width) / float(textureWidth), float(frame.height) / float(textureHeight));
+}
+
 void VideoPlayback::Show(const platform::MediaFrame& frame) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, clientWidth, clientHeight, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, clientWidth, clientHeight);
-    for (GLenum cap : {GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST,
-                       GL_LIGHTING, GL_FOG})
-        glDisable(cap);
+    EnterWindowDrawing(clientWidth, clientHeight);
     if (rect.x > 0 || rect.y > 0 || rect.width < clientWidth || rect.height < clientHeight) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (Upload(frame)) {
-        // At its own size a picture needs no filtering, which a software renderer feels.
-        GLenum filter = rect.width == frame.width && rect.height == frame.height ? GL_NEAREST : GL_LINEAR;
-        if (blitter->usable) {
-            blitter->Show(frame.width, frame.height, rect, clientHeight, filter);
-        } else {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glEnable(GL_TEXTURE_2D);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            DrawTexturedRect(rect, float(frame.width) / float(textureWidth),
-                             float(frame.height) / float(textureHeight));
-        }
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
+    if (Upload(frame)) PutPicture(frame);
+    LeaveWindowDrawing();
     ++shown;
     if (frameObserver) frameObserver(shown);
     platform::WindowSwap();
