@@ -9,9 +9,11 @@
 // a SpriteBatch refilled every frame; its frames end with love.graphics.present, which waits
 // for the software rasteriser as glFinish does. Three rounds, each measuring the runtime and
 // SDL_Renderer and then running LÖVE; medians of the rounds are compared.
-// Prints the costs per scene and last
+// Each frame is timed on the clock and in CPU time of the process (every thread, the
+// rasteriser's too): the clock is what a player sees, CPU time stays steady while other work
+// shares the machine. Prints the costs per scene, the CPU-time ratios, and last
 // `sprites: ours/sdl 32px = A, 8px = B, 4 slots = C, text = D, ours/love 32px = E, text = F`,
-// where LÖVE's cost is the cheaper of its two ways.
+// from the clock, where LÖVE's cost is the cheaper of its two ways.
 // Run it under a display (xvfb-run -a).
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -51,9 +53,16 @@ constexpr int kRounds = 3;
 constexpr double kLoveTimeoutMs = 120000;
 const char* const kSceneNames[] = {"32px", "8px", "4 slots", "text"};
 
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+// A moment on the clock and in the process's CPU time, in ms.
+struct Cost {
+    double wall = 0, cpu = 0;
+    Cost operator-(const Cost& other) const { return {wall - other.wall, cpu - other.cpu}; }
+};
+
+Cost Now() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return {bench::MonotonicMs(), used.tv_sec * 1e3 + used.tv_nsec / 1e6};
 }
 
 uint32_t state = 12345;
@@ -142,41 +151,50 @@ struct Sides {
     SDL_Renderer* sdl = nullptr;
 };
 
-double OurFrame(const Sides& sides, const std::function<void(int)>& draw, int n) {
+Cost OurFrame(const Sides& sides, const std::function<void(int)>& draw, int n) {
     SDL_GL_MakeCurrent(sides.ourWindow, sides.ourContext);
     glFinish();
-    double start = NowMs();
+    Cost start = Now();
     glClear(GL_COLOR_BUFFER_BIT);
     draw(n);
     glFinish();
-    return NowMs() - start;
+    return Now() - start;
 }
 
-double SdlFrame(const Sides& sides, const std::function<void(int)>& draw, int n) {
+Cost SdlFrame(const Sides& sides, const std::function<void(int)>& draw, int n) {
     SDL_RenderFlush(sides.sdl);  // makes its context current
     glFinish();
-    double start = NowMs();
+    Cost start = Now();
     SDL_RenderClear(sides.sdl);
     draw(n);
     SDL_RenderFlush(sides.sdl);
     glFinish();
-    return NowMs() - start;
+    return Now() - start;
 }
 
-double Median(const std::vector<double>& values) { return bench::Median(values); }
+// Microseconds per extra sprite from frames of none and of kSprites.
+Cost PerSprite(const std::vector<Cost>& none, const std::vector<Cost>& full) {
+    auto median = [](const std::vector<Cost>& costs, double Cost::*part) {
+        std::vector<double> values;
+        for (const Cost& c : costs) values.push_back(c.*part);
+        return bench::Median(values);
+    };
+    return {(median(full, &Cost::wall) - median(none, &Cost::wall)) * 1000 / kSprites,
+            (median(full, &Cost::cpu) - median(none, &Cost::cpu)) * 1000 / kSprites};
+}
 
-// Microseconds per extra sprite for each side; frames of both sides and sizes interleave so
-// that load from elsewhere on the machine falls on both alike.
-void Measure(const Sides& sides, const Scene& scene, double& ours, double& sdl) {
-    std::vector<double> o0, oN, s0, sN;
+// Per extra sprite for each side; frames of both sides and sizes interleave so that load from
+// elsewhere on the machine falls on both alike.
+void Measure(const Sides& sides, const Scene& scene, Cost& ours, Cost& sdl) {
+    std::vector<Cost> o0, oN, s0, sN;
     for (int i = 0; i < kWarmFrames + kFrames; ++i) {
-        double a = OurFrame(sides, scene.ours, 0), b = OurFrame(sides, scene.ours, kSprites);
-        double c = SdlFrame(sides, scene.sdl, 0), d = SdlFrame(sides, scene.sdl, kSprites);
+        Cost a = OurFrame(sides, scene.ours, 0), b = OurFrame(sides, scene.ours, kSprites);
+        Cost c = SdlFrame(sides, scene.sdl, 0), d = SdlFrame(sides, scene.sdl, kSprites);
         if (i < kWarmFrames) continue;
         o0.push_back(a), oN.push_back(b), s0.push_back(c), sN.push_back(d);
     }
-    ours = (Median(oN) - Median(o0)) * 1000 / kSprites;
-    sdl = (Median(sN) - Median(s0)) * 1000 / kSprites;
+    ours = PerSprite(o0, oN);
+    sdl = PerSprite(s0, sN);
 }
 
 SDL_Texture* SdlTexture(SDL_Renderer* renderer, const std::string& path, uint32_t keyRgb) {
@@ -324,23 +342,28 @@ function love.run()
      end},
   }
   local function frame(draw, n)
-    local start = love.timer.getTime()
+    local start, cpu = love.timer.getTime(), os.clock()
     love.graphics.clear(0, 0, 0, 1)
     draw(n)
     love.graphics.present()
-    return love.timer.getTime() - start
+    return love.timer.getTime() - start, os.clock() - cpu
   end
   return function()
     love.event.pump()
     for _, scene in ipairs(scenes) do
       for way = 2, 3 do
-        local none, full = {}, {}
+        local none, full, noneCpu, fullCpu = {}, {}, {}, {}
         for i = 1, WARM + FRAMES do
-          local a, b = frame(scene[way], 0), frame(scene[way], N)
-          if i > WARM then none[#none + 1], full[#full + 1] = a, b end
+          local a, aCpu = frame(scene[way], 0)
+          local b, bCpu = frame(scene[way], N)
+          if i > WARM then
+            none[#none + 1], full[#full + 1] = a, b
+            noneCpu[#noneCpu + 1], fullCpu[#fullCpu + 1] = aCpu, bCpu
+          end
         end
         local cost = (median(full) - median(none)) * 1e6 / N
-        io.write(string.format("%s %s %.4f\n", scene[1], way == 2 and "draw" or "batch", cost))
+        local cpu = (median(fullCpu) - median(noneCpu)) * 1e6 / N
+        io.write(string.format("%s %s %.4f %.4f\n", scene[1], way == 2 and "draw" or "batch", cost, cpu))
         io.flush()
       end
     end
@@ -376,14 +399,14 @@ bool WriteLoveProgram(const std::filesystem::path& dir, const std::vector<Placem
 }
 
 // Runs the LÖVE program once; adds its costs (us per extra sprite) by "SCENE MODE".
-bool RunLove(const std::filesystem::path& dir, std::map<std::string, std::vector<double>>& costs) {
+bool RunLove(const std::filesystem::path& dir, std::map<std::string, std::vector<Cost>>& costs) {
     bench::Child love({"/usr/bin/love", dir.string()});
     if (!love.Started()) return false;
     int got = 0;
     for (std::string line = love.ReadLine(kLoveTimeoutMs); !line.empty(); line = love.ReadLine(kLoveTimeoutMs)) {
         char scene[32], mode[32];
-        double cost = 0;
-        if (std::sscanf(line.c_str(), "%31s %31s %lf", scene, mode, &cost) != 3) continue;
+        Cost cost;
+        if (std::sscanf(line.c_str(), "%31s %31s %lf %lf", scene, mode, &cost.wall, &cost.cpu) != 4) continue;
         costs[std::string(scene) + " " + mode].push_back(cost);
         ++got;
     }
@@ -487,35 +510,45 @@ int main() {
     };
 
     bool haveLove = WriteLoveProgram(dir, bigAt, smallAt, lines);
-    std::vector<double> ours[4], sdl[4];
-    std::map<std::string, std::vector<double>> love;
+    std::vector<Cost> ours[4], sdl[4];
+    std::map<std::string, std::vector<Cost>> love;
     for (int round = 0; round < kRounds; ++round) {
         for (int s = 0; s < 4; ++s) {
-            double o = 0, r = 0;
+            Cost o, r;
             Measure(sides, scenes[s], o, r);
             ours[s].push_back(o);
             sdl[s].push_back(r);
         }
         if (haveLove) haveLove = RunLove(dir, love);
     }
-    double ratios[4], loveRatios[4] = {0, 0, 0, 0};
+    auto median = [](const std::vector<Cost>& costs) {
+        std::vector<double> wall, cpu;
+        for (const Cost& c : costs) wall.push_back(c.wall), cpu.push_back(c.cpu);
+        return Cost{bench::Median(wall), bench::Median(cpu)};
+    };
+    Cost ratios[4], loveRatios[4];
     const char* loveKeys[4] = {"32px", "8px", "4slots", "text"};
     for (int s = 0; s < 4; ++s) {
-        double o = bench::Median(ours[s]), r = bench::Median(sdl[s]);
-        ratios[s] = o / r;
-        std::printf("%-8s ours %.3f us, SDL_Renderer %.3f us", kSceneNames[s], o, r);
+        Cost o = median(ours[s]), r = median(sdl[s]);
+        ratios[s] = {o.wall / r.wall, o.cpu / r.cpu};
+        std::printf("%-8s ours %.3f us (cpu %.3f), SDL_Renderer %.3f us (cpu %.3f)", kSceneNames[s], o.wall, o.cpu,
+                    r.wall, r.cpu);
         if (haveLove) {
-            double drawn = bench::Median(love[std::string(loveKeys[s]) + " draw"]);
-            double batched = bench::Median(love[std::string(loveKeys[s]) + " batch"]);
-            loveRatios[s] = o / std::min(drawn, batched);
-            std::printf(", LOVE draw %.3f us, SpriteBatch %.3f us", drawn, batched);
+            Cost drawn = median(love[std::string(loveKeys[s]) + " draw"]);
+            Cost batched = median(love[std::string(loveKeys[s]) + " batch"]);
+            loveRatios[s] = {o.wall / std::min(drawn.wall, batched.wall), o.cpu / std::min(drawn.cpu, batched.cpu)};
+            std::printf(", LOVE draw %.3f us (cpu %.3f), SpriteBatch %.3f us (cpu %.3f)", drawn.wall, drawn.cpu,
+                        batched.wall, batched.cpu);
         }
         std::printf(" per extra %s (N = %d)\n", s == 3 ? "glyph" : "sprite", kSprites);
     }
-    std::printf("sprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0], ratios[1],
-                ratios[2], ratios[3]);
+    std::printf("cpu time: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].cpu,
+                ratios[1].cpu, ratios[2].cpu, ratios[3].cpu);
+    if (haveLove) std::printf(", ours/love 32px = %.2f, text = %.2f", loveRatios[0].cpu, loveRatios[3].cpu);
+    std::printf("\nsprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].wall,
+                ratios[1].wall, ratios[2].wall, ratios[3].wall);
     if (haveLove)
-        std::printf(", ours/love 32px = %.2f, text = %.2f\n", loveRatios[0], loveRatios[3]);
+        std::printf(", ours/love 32px = %.2f, text = %.2f\n", loveRatios[0].wall, loveRatios[3].wall);
     else
         std::printf(", ours/love 32px = n/a, text = n/a (LOVE did not run: apt-get install love)\n");
 
