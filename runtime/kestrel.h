@@ -27,6 +27,7 @@
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files
+#include "files/services.h"       // folder listing, processes, web download, file dialogs, libraries
 #include "media/music.h"          // music and video
 #include "media/sound.h"          // sound effects
 #include "pathfinding/pathfinding.h"  // path search over cost grids

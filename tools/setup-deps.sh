@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   gstreamer1.0-x  # ximagesink, the reference player of bench/video
   xdotool zenity faketime libgtest-dev libbenchmark-dev
+  python3 dbus-daemon  # the download tests' servers; a private session bus for the file-dialog tests
   clang libclang-rt-14-dev
   libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark
   love  # LÖVE, a reference of the sprite benchmark

@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
+#include "files/services_c.h"
 #include "media/music.h"
 #include "media/sound_c.h"
 #include "platform/system.h"
@@ -22,6 +23,10 @@ bool shutDown = false;
 
 // Runtime errors anywhere in the runtime end the program the orderly way.
 [[maybe_unused]] const bool endRoutineInstalled = (SetProgramEndRoutine(EndProgram), true);
+
+// The libraries bound by name are released at exit; registered as the program starts, this
+// runs after the exit hooks that commands register later (the file write-backs).
+[[maybe_unused]] const bool libraryReleaseInstalled = std::atexit(ReleaseLoadedLibraries) == 0;
 
 // A report number: truncated toward zero, printed with "%d" (kept within int range).
 std::string ReportNumber(double value) {

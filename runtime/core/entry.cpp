@@ -4,21 +4,13 @@
 
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "files/services_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
 namespace kestrel {
 
 namespace {
-
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
 
 // How the program was asked to show its window; "0" in KESTREL_SHOWMODE starts it hidden.
 int ShowModeFromEnvironment() {
@@ -42,8 +34,12 @@ void TakeProjectSettings() {
 
 int main(int argc, char** argv) {
     using namespace kestrel;
-    CommandLine = JoinArguments(argc, argv).c_str();
+    // Quoted where needed, so that the text splits back into the same arguments.
+    std::string arguments = QuoteArguments(argc - 1, argv + 1);
+    KeepCommandLineText(arguments);
+    CommandLine = arguments.c_str();
     TakeProjectSettings();
+    SetDebugFlagReader([] { return DebugMode != 0; });
     ValueString line = CommandLine;
     line.Reserve(256);
     RuntimeStartup(line.CStr(), ShowModeFromEnvironment(), GameSettings.title);
