@@ -237,8 +237,6 @@ void StartFrameDrawing() {
     ResetRenderState(0, 0, 0, 0);
 }
 
-bool FrameReuseOn() { return State().on; }
-
 // Switched on, the frame in progress is drawn as usual and reuse starts with the next one;
 // switched off, what is pending is drawn at once.
 void SetFrameReuse(double on) {

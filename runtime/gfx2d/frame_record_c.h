@@ -49,6 +49,4 @@ bool FinishRecordedFrame();
 // Starts the next frame: blending off, background 0 under the whole screen, state reset.
 void StartFrameDrawing();
 
-bool FrameReuseOn();
-
 }  // namespace kestrel

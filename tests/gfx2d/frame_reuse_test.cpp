@@ -2,6 +2,7 @@
 // reused frame reads back exactly as a drawn one.
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,19 @@ TEST_F(FrameReuse, OnlyAChangedOrDisturbedFrameIsSwapped) {
         Swapped([&] { DrawScene(c.spriteX); });
         EXPECT_FALSE(Swapped([&] { DrawScene(c.spriteX); }));
     }
+}
+
+// A frame that is not swapped still ends on the frame grid, as a swapped one does.
+TEST_F(FrameReuse, AReusedFrameStillWaitsForItsGridPoint) {
+    SetFrameReuse(1);
+    PresentFrame();
+    Swapped([] { DrawScene(2); });
+    double gridPoint = renderer->nextFrameTime;
+    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    EXPECT_GT(renderer->ClockMs(), gridPoint);
+    double periods = (renderer->nextFrameTime - gridPoint) / renderer->frameTimeMs;
+    EXPECT_GE(periods, 1 - 1e-9);
+    EXPECT_NEAR(periods, std::round(periods), 1e-6);
 }
 
 TEST_F(FrameReuse, OffEveryFrameIsSwapped) {

@@ -36,8 +36,9 @@ void SleepFor(double ms) {
 void SleepUntil(double ms) {
     static const bool slackCut = prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
     (void)slackCut;
-    if (!(ms > MonotonicMs())) return;
-    if (ms > 1e15) ms = 1e15;
+    double now = MonotonicMs();
+    if (!(ms > now)) return;
+    if (ms > now + 1e9) ms = now + 1e9;
     timespec until{};
     double seconds = std::floor(ms / 1000.0);
     until.tv_sec = static_cast<time_t>(seconds);
