@@ -248,6 +248,9 @@ TEST(TestGameEnd, WithoutADisplayItEndsAtOnceUnlessAHeadlessDriverIsAsked) {
         TempDir dir;
         std::vector<std::string> env = c.env;
         env.push_back("TMPDIR=" + dir.path());
+        // SDL's offscreen driver unloads Mesa when its window closes: the driver's own blocks
+        // then sit in unloaded code, which no suppression can name.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
         ChildProcess game({TESTGAME_PATH, "frames", "3"}, env, dir.File("output.txt"));
         EXPECT_EQ(game.WaitExit(20), c.status) << c.env[0] << "\n" << game.Output();
         EXPECT_NE(game.Output().find(c.output), std::string::npos) << c.env[0] << "\n" << game.Output();
