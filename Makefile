@@ -51,13 +51,15 @@ sanitize: deps
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && SDL_AUDIODRIVER=dummy $(XVFB) "$$b"; done
 
-# docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display.
+# docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display;
+# docs/examples/: each example a moment into play.
 docs: build
 	@mkdir -p docs
 	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC $(XVFB_WINDOW) sh -c \
 	  'faketime -f "2026-12-06 20:53:05" ./$(BUILD)/app/velmora >/dev/null 2>&1 & pid=$$!; sleep 8; \
 	   ./$(BUILD)/tools/screenshot/x_screenshot docs/velmora.png; kill $$pid; wait $$pid 2>/dev/null; true'
 	@echo "Saved docs/velmora.png"
+	@tools/example_screenshots.sh $(BUILD) docs/examples
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
