@@ -192,7 +192,16 @@ void TexturesChanging() {
 
 uint64_t TextureGeneration() { return textureGeneration; }
 
-void InvalidateShownFrame() { State().shownValid = false; }
+namespace {
+uint64_t invalidations = 0;
+}  // namespace
+
+void InvalidateShownFrame() {
+    State().shownValid = false;
+    ++invalidations;
+}
+
+uint64_t ShownFrameInvalidations() { return invalidations; }
 
 bool FinishRecordedFrame() {
     Recorder& r = State();

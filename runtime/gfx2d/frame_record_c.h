@@ -42,6 +42,9 @@ void TexturesChanging();
 uint64_t TextureGeneration();
 // The picture on the screen may be lost or stale (exposed, resized, focus, full screen).
 void InvalidateShownFrame();
+// How often InvalidateShownFrame was called: lets a test tell a frame that was disturbed from
+// outside (another program's window taking the focus) from one that was not.
+uint64_t ShownFrameInvalidations();
 
 // At the end of a frame: replays the record when it must be shown and answers whether to
 // swap; false means the screen already shows this very frame.

@@ -54,12 +54,32 @@ protected:
         PrintText("Hi", 30, 2);
     }
 
-    // Presents one frame and tells whether the buffers were swapped.
-    static bool Swapped(const std::function<void()>& frame) {
+    struct Presented {
+        bool swapped;     // the buffers were swapped
+        bool disturbed;   // a window event (another program's window taking the focus, an
+                          // expose) may have made the screen stale meanwhile
+    };
+
+    // Presents one frame. Events pumped after the previous frame's decision count too.
+    static Presented Present(const std::function<void()>& frame) {
+        static uint64_t previousStart = ShownFrameInvalidations();
+        uint64_t start = ShownFrameInvalidations();
         unsigned long long before = platform::WindowSwapCount();
         frame();
         PresentFrame();
-        return platform::WindowSwapCount() != before;
+        Presented result{platform::WindowSwapCount() != before, ShownFrameInvalidations() != previousStart};
+        previousStart = start;
+        return result;
+    }
+
+    // Presents one frame and tells whether the buffers were swapped.
+    static bool Swapped(const std::function<void()>& frame) { return Present(frame).swapped; }
+
+    // Presents one frame and tells whether it was reused. Other test programs share the display,
+    // and a frame they disturbed is rightly drawn again: that frame proves nothing either way.
+    static bool Reused(const std::function<void()>& frame) {
+        Presented p = Present(frame);
+        return !p.swapped || p.disturbed;
     }
 
     // The whole back buffer as it stands after what the frame drew so far.
@@ -100,12 +120,15 @@ TEST_F(FrameReuse, OnlyAChangedOrDisturbedFrameIsSwapped) {
         SetFont(0);
         Swapped([] { DrawScene(-20); });
         ASSERT_TRUE(Swapped([] { DrawScene(2); }));
-        ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+        ASSERT_TRUE(Reused([] { DrawScene(2); }));
         c.before();
-        EXPECT_EQ(Swapped([&] { DrawScene(c.spriteX, c.middle); }), c.swaps);
+        if (c.swaps)
+            EXPECT_TRUE(Swapped([&] { DrawScene(c.spriteX, c.middle); }));
+        else
+            EXPECT_TRUE(Reused([&] { DrawScene(c.spriteX, c.middle); }));
         // A frame that changed a texture on the way is shown once more, then reused.
         Swapped([&] { DrawScene(c.spriteX); });
-        EXPECT_FALSE(Swapped([&] { DrawScene(c.spriteX); }));
+        EXPECT_TRUE(Reused([&] { DrawScene(c.spriteX); }));
     }
 }
 
@@ -114,8 +137,15 @@ TEST_F(FrameReuse, AReusedFrameStillWaitsForItsGridPoint) {
     SetFrameReuse(1);
     PresentFrame();
     Swapped([] { DrawScene(2); });
-    double gridPoint = renderer->nextFrameTime;
-    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    // A frame another program's window disturbed is drawn again; the next one is reused.
+    constexpr int kAttempts = 20;
+    double gridPoint = 0;
+    Presented p{true, true};
+    for (int attempt = 0; attempt < kAttempts && p.swapped; ++attempt) {
+        gridPoint = renderer->nextFrameTime;
+        p = Present([] { DrawScene(2); });
+    }
+    ASSERT_FALSE(p.swapped);
     EXPECT_GT(renderer->ClockMs(), gridPoint);
     double periods = (renderer->nextFrameTime - gridPoint) / renderer->frameTimeMs;
     EXPECT_GE(periods, 1 - 1e-9);
@@ -134,12 +164,12 @@ TEST_F(FrameReuse, AnExposedWindowIsDrawnAgain) {
     SetFrameReuse(1);
     PresentFrame();
     Swapped([] { DrawScene(2); });
-    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    ASSERT_TRUE(Reused([] { DrawScene(2); }));
     RunCommand("xdotool windowunmap --sync " + window + " windowmap --sync " + window);
     bool swapped = false;
     for (int frame = 0; frame < 300 && !swapped; ++frame) swapped = Swapped([] { DrawScene(2); });
     EXPECT_TRUE(swapped);
-    EXPECT_FALSE(Swapped([] { DrawScene(2); }));
+    EXPECT_TRUE(Reused([] { DrawScene(2); }));
 }
 
 TEST_F(FrameReuse, AReusedFrameReadsBackAsADrawnOne) {
@@ -151,7 +181,7 @@ TEST_F(FrameReuse, AReusedFrameReadsBackAsADrawnOne) {
     SetFrameReuse(1);
     Swapped([] { DrawScene(2); });
     ASSERT_TRUE(Swapped([] { DrawScene(2); })) << "reuse starts with a whole recorded frame";
-    ASSERT_FALSE(Swapped([] { DrawScene(2); }));
+    ASSERT_TRUE(Reused([] { DrawScene(2); }));
     DrawScene(2);
     EXPECT_EQ(ReadBack(), drawn);
     EXPECT_EQ(GetPixel(5, 5), Packed(0xE02020));
