@@ -135,7 +135,7 @@ unsigned InitInput(bool hidePointer) {
         status = kStatusNoDevices;
     }
     int x = 0, y = 0;
-    if (platform::MouseClientPosition(&x, &y)) {
+    if (PointerPosition(&x, &y)) {
         Input->mouseX = x;
         Input->mouseY = y;
     }

@@ -74,5 +74,8 @@ bool InputActivitySince(const InputActivityMark& mark);
 
 // Limits the game's pointer position to the window (written back into the state).
 void ClampMousePosition();
+// The system pointer in game pixels, wherever the window shows the frame (it may be enlarged).
+bool PointerPosition(int* x, int* y);     // false without a window
+void WarpPointer(int x, int y);           // to the window pixel showing game pixel (x, y)
 
 }  // namespace kestrel

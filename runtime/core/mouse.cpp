@@ -3,7 +3,8 @@
 // The hidden pointer takes the mouse for the window: its relative motion moves the game's own
 // position. The shown pointer is the system cursor, whose client position becomes the game's.
 // Movement and wheel are computed by the first reading of a frame and repeated to the later
-// readings of the same frame.
+// readings of the same frame. Where the window shows the frame enlarged (full screen,
+// KESTREL_SCALE), positions are mapped to and from the game's own pixels.
 #include <cmath>
 
 #include "core/input.h"
@@ -11,6 +12,7 @@
 #include "core/runtime_c.h"
 #include "platform/joystick.h"
 #include "platform/mouse.h"
+#include "render/scaled_frame_c.h"
 
 namespace kestrel {
 
@@ -41,10 +43,10 @@ void HiddenMovement(int* dx, int* dy) {
     }
     int x = 0, y = 0, px = 0, py = 0;
     PinnedPoint(&px, &py);
-    if (!platform::WindowHasInputFocus() || !platform::MouseClientPosition(&x, &y)) return;
+    if (!platform::WindowHasInputFocus() || !PointerPosition(&x, &y)) return;
     *dx = x - px;
     *dy = y - py;
-    platform::MouseWarpClient(px, py);
+    WarpPointer(px, py);
 }
 
 // The first reading of a frame: movement and wheel, and the clicks of the frame.
@@ -57,7 +59,7 @@ void FreshReading() {
         HiddenMovement(&dx, &dy);
         Input->mouseX = LimitedInt(static_cast<double>(Input->mouseX) + dx);
         Input->mouseY = LimitedInt(static_cast<double>(Input->mouseY) + dy);
-    } else if (platform::MouseClientPosition(&x, &y)) {
+    } else if (PointerPosition(&x, &y)) {
         dx = x - Input->mouseX;
         dy = y - Input->mouseY;
         Input->mouseX = x;
@@ -84,6 +86,17 @@ bool ReadMouse(MouseRecord& record) {
     record.right = (buttons & 2) != 0;
     record.middle = (buttons & 4) != 0;
     return true;
+}
+
+bool PointerPosition(int* x, int* y) {
+    if (!platform::MouseClientPosition(x, y)) return false;
+    WindowToFrame(*x, *y);
+    return true;
+}
+
+void WarpPointer(int x, int y) {
+    FrameToWindow(x, y);
+    platform::MouseWarpClient(x, y);
 }
 
 void ClampMousePosition() {
@@ -136,7 +149,7 @@ void ShowPointer(double flag) {
     if (shown) {
         if (Input->mouseCaptured) platform::MouseSetCaptured(false);
         Input->mouseCaptured = false;
-        if (!Input->pointerVisible) platform::MouseWarpClient(Input->mouseX, Input->mouseY);
+        if (!Input->pointerVisible) WarpPointer(Input->mouseX, Input->mouseY);
         platform::MouseShowCursor(true);
     } else {
         platform::MouseShowCursor(false);
@@ -144,7 +157,7 @@ void ShowPointer(double flag) {
         if (!Input->mouseCaptured && platform::WindowHasInputFocus()) {
             int px = 0, py = 0;
             PinnedPoint(&px, &py);
-            platform::MouseWarpClient(px, py);
+            WarpPointer(px, py);
         }
     }
     Input->motionDx = Input->motionDy = 0;

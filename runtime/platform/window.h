@@ -24,7 +24,7 @@ void WindowSetVisible(bool visible);
 void WindowRaise();                   // to the front, with input focus
 void WindowGetSize(int* width, int* height);   // client size in pixels
 void WindowSetSize(int width, int height);     // client size in pixels, centred on the screen
-bool WindowSetFullscreen(bool on);    // true when the display now shows the requested state
+bool WindowSetFullscreen(bool on);    // desktop-sized borderless window (no mode change) or back; true when done
 void WindowSwap();                    // shows the back buffer
 unsigned long long WindowSwapCount();  // swaps done since the process started
 void* GlProcAddress(const char* name);  // may be non-null even for unknown names

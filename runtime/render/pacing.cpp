@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "render/renderer_c.h"
+#include "render/scaled_frame_c.h"
 
 namespace kestrel {
 
@@ -105,6 +106,7 @@ void OpenGLDurudozi::WaitForGridPoint(double spinMs) {
 
 // Shows the back buffer and returns no earlier than the grid point; skips missed points.
 double OpenGLDurudozi::SwapAndPace() {
+    ShowFrameScaled();
     platform::WindowSwap();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return PaceTo(wakeLateness.SpinStretchMs());

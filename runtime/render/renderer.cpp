@@ -1,5 +1,7 @@
 // The renderer's window side: window and context creation with multisample fallback,
-// full screen and back, hiding, release, extension entry points and the frame clock.
+// full screen and back, hiding, release, extension entry points and the frame clock. Full
+// screen is a desktop-sized window showing the frame enlarged (render/scaled_frame_c.h); the
+// display mode is never changed.
 #include "render/renderer_c.h"
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/scaled_frame_c.h"
 
 namespace kestrel {
 
@@ -97,7 +100,8 @@ bool OpenGLDurudozi::OpenWindowWithSamples(int width, int height) {
 bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, int sampleCount) {
     SetFrameRate(rate);
     samples = sampleCount > 0 ? sampleCount : 0;
-    if (!OpenWindowWithSamples(width, height)) {
+    const int scale = WindowScaleSetting();
+    if (!OpenWindowWithSamples(ScaledWindowSide(width, scale), ScaledWindowSide(height, scale))) {
         madeWindow = false;
         return false;
     }
@@ -153,7 +157,8 @@ bool OpenGLDurudozi::LeaveFullscreen() {
         platform::WindowSetFullscreen(false);
         platform::SleepFor(500);
     }
-    platform::WindowSetSize(screenWidth, screenHeight);
+    const int scale = WindowScaleSetting();
+    platform::WindowSetSize(ScaledWindowSide(screenWidth, scale), ScaledWindowSide(screenHeight, scale));
     platform::WindowSetVisible(true);
     platform::WindowRaise();
     ResetDrawingState();
@@ -161,10 +166,14 @@ bool OpenGLDurudozi::LeaveFullscreen() {
     return true;
 }
 
-// Full screen at the program's size; the context and its textures survive the switch.
+// Full screen as a desktop-sized window around the enlarged frame; the context and its
+// textures survive the switch. A desktop smaller than the frame cannot show it whole.
 bool OpenGLDurudozi::EnterFullscreen() {
     if (!madeWindow) return false;
-    if (!platform::WindowSetFullscreen(true)) {
+    int desktopWidth = 0, desktopHeight = 0;
+    platform::DesktopSize(&desktopWidth, &desktopHeight);
+    bool fits = desktopWidth >= screenWidth && desktopHeight >= screenHeight;
+    if (!fits || !platform::WindowSetFullscreen(true)) {
         // The display only tells by the size it gave us: undo and stay windowed.
         platform::WindowSetFullscreen(false);
         AppendErrorLogLine("No Fullscreen Mode available");

@@ -112,21 +112,6 @@ TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {
     EXPECT_EQ(h, 200);
 }
 
-TEST_F(RendererWindow, MissingFullscreenModeStaysWindowedAndLogs) {
-    ASSERT_TRUE(renderer->CreateGLWindow(640, 480, 0, 60, 0));
-    int dw = 0, dh = 0;
-    platform::DesktopSize(&dw, &dh);
-    if (dw == 640 && dh == 480) GTEST_SKIP() << "the display has this mode";
-    EXPECT_FALSE(renderer->EnterFullscreen());
-    EXPECT_FALSE(renderer->isFullscreen);
-    EXPECT_NE(Log().find("No Fullscreen Mode available\r\n"), std::string::npos);
-    int w = 0, h = 0;
-    platform::WindowGetSize(&w, &h);
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-    EXPECT_DOUBLE_EQ(renderer->frameTimeMs, 1000.0 / 60) << "a failed switch keeps the rate";
-}
-
 TEST_F(RendererWindow, FullscreenAtTheDesktopSizeSwitchesAndKeeps59Frames) {
     int dw = 0, dh = 0;
     platform::DesktopSize(&dw, &dh);

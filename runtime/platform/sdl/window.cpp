@@ -190,25 +190,27 @@ void WindowSetSize(int width, int height) {
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+// Full screen is a borderless window over the whole desktop; the display mode stays as it is.
+// The window is given the desktop's place and size itself, where no window manager acts on
+// the full-screen request (which SDL counts as done all the same), and then makes that request.
 bool WindowSetFullscreen(bool on) {
     if (!window) return false;
+    if (!on) {
+        if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_PumpEvents();
+        return true;
+    }
+    int displayIndex = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(displayIndex < 0 ? 0 : displayIndex, &desktop) != 0) return false;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, desktop.x, desktop.y);
+    SDL_SetWindowSize(window, desktop.w, desktop.h);
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    SDL_PumpEvents();
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (on) {
-        SDL_DisplayMode mode{};
-        mode.w = w;
-        mode.h = h;
-        SDL_SetWindowDisplayMode(window, &mode);
-    }
-    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN : 0) != 0) return false;
-    SDL_PumpEvents();
-    if (!on) return true;
-    // A display without the mode still reports success: only the resulting size tells.
-    SDL_DisplayMode current{};
-    if (SDL_GetWindowDisplayMode(window, &current) != 0) return false;
-    int displayIndex = SDL_GetWindowDisplayIndex(window);
-    SDL_DisplayMode desktop{};
-    if (SDL_GetCurrentDisplayMode(displayIndex < 0 ? 0 : displayIndex, &desktop) != 0) return false;
     return desktop.w == w && desktop.h == h;
 }
 

@@ -20,7 +20,10 @@
 //   scanchar C    print "scanchar C V" with V = ScanToChar(C)
 //   inputtext X Y InputText at (X, Y) on a text "ab", then print "text [T]"
 //   inputnumber   InputNumber at (10.7, 20), then print "number N"
-// After start-up it prints "timer T", "size W H" and "cwd D", one per line.
+//   pattern       every frame: red all over, white at (0, 0), green at (639, 479), blue at
+//                 (320, 240)
+// After start-up it prints "timer T", "size W H", "cwd D" and "fullscreen F", one per line.
+// Built with TESTGAME_FULLSCREEN it starts in full screen.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -33,7 +36,13 @@
 namespace kestrel {
 
 const ProjectSettings GameSettings = {
-    640, 480, 0, 60, 0, 1,
+    640, 480,
+#ifdef TESTGAME_FULLSCREEN
+    1,
+#else
+    0,
+#endif
+    60, 0, 1,
 #ifdef TESTGAME_DEBUG_BUILD
     1,
 #else
@@ -44,7 +53,7 @@ const ProjectSettings GameSettings = {
 
 namespace {
 
-bool echoKeys = false, echoChars = false, echoMouse = false;
+bool echoKeys = false, echoChars = false, echoMouse = false, drawPattern = false;
 double keyWas[258] = {};
 double mouseWas[4] = {-1, -1, -1, -1};
 
@@ -81,6 +90,13 @@ void EchoMouse() {
     if (wheel) Say("wheel " + std::to_string(static_cast<int>(wheel)));
 }
 
+void DrawPattern() {
+    DrawRect(0, 0, 640, 480, 0x0000FF);
+    DrawPoint(0, 0, 0xFFFFFF);
+    DrawPoint(639, 479, 0x00FF00);
+    DrawPoint(320, 240, 0xFF0000);
+}
+
 void EchoFrame() {
     if (echoKeys) EchoKeys();
     if (echoChars)
@@ -94,6 +110,7 @@ void GameMain() {
     std::printf("timer %.3f\n", GetTimerMs());
     std::printf("size %d %d\n", ScreenWidth, ScreenHeight);
     std::printf("cwd %s\n", platform::CurrentDirectory().c_str());
+    std::printf("fullscreen %g\n", IsFullscreen());
     std::fflush(stdout);
     std::istringstream args(CommandLine.CStr());
     std::string word;
@@ -113,6 +130,7 @@ void GameMain() {
         if (word == "keys") echoKeys = true;
         if (word == "chars") echoChars = true;
         if (word == "mouse") echoMouse = true;
+        if (word == "pattern") drawPattern = true;
         if (word == "showpointer") ShowPointer(1);
         if (word == "setmouse") {
             double x = 0, y = 0;
@@ -167,6 +185,7 @@ void GameMain() {
         }
     }
     for (long k = 0; frames < 0 || k < frames; ++k) {
+        if (drawPattern) DrawPattern();
         PresentFrame();
         EchoFrame();
         if (k % 10 == 0) {
