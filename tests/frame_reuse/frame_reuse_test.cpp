@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "draw_fixture.h"
+#include "gfx2d/draw_fixture.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/frame_reuse.h"
