@@ -118,7 +118,8 @@ FrameFit FitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHe
     FrameFit fit;
     fit.width = frameWidth;
     fit.height = frameHeight;
-    if (frameWidth <= 0 || frameHeight <= 0 || windowWidth < frameWidth || windowHeight < frameHeight)
+    if (frameWidth <= 0 || frameHeight <= 0 || frameWidth > kMaxWindowSide || frameHeight > kMaxWindowSide ||
+        windowWidth < frameWidth || windowHeight < frameHeight)
         return fit;
     fit.factor = std::min(windowWidth / frameWidth, windowHeight / frameHeight);
     fit.width = frameWidth * fit.factor;

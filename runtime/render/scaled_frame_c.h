@@ -17,8 +17,8 @@ struct FrameFit {
     bool Moved() const { return factor != 1 || x != 0 || y != 0; }
 };
 
-// The largest whole factor that fits, centred. A window smaller than the frame shows it as
-// drawn (factor 1, no offset): its bottom-left part.
+// The largest whole factor that fits, centred. A window smaller than the frame, or a frame
+// beyond the largest window OpenGL draws, shows it as drawn (factor 1, no offset).
 FrameFit FitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
 
 // KESTREL_SCALE from the environment: a whole factor of 1 to 8; 1 when unset or anything else.

@@ -30,6 +30,7 @@ TEST(FrameFit, TheLargestWholeFactorThatFitsCentred) {
         {640, 480, 640, 480, {0, 0, 640, 480, 1}, "the frame's own size"},
         {800, 600, 640, 480, {0, 0, 800, 600, 1}, "a smaller window shows the frame as drawn"},
         {0, 480, 1280, 1024, {0, 0, 0, 480, 1}, "no frame"},
+        {20000, 10, 40000, 20, {0, 0, 20000, 10, 1}, "a frame beyond what OpenGL draws"},
     };
     for (const auto& c : cases) {
         FrameFit fit = FitFrame(c.frameWidth, c.frameHeight, c.windowWidth, c.windowHeight);
