@@ -2,12 +2,14 @@
 #               make test  builds and runs the whole test suite under a virtual display
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
 XVFB = $(CURDIR)/tools/with-xvfb.sh -s 1280x1024
 XVFB_WINDOW = $(CURDIR)/tools/with-xvfb.sh -s 640x480
 
-.PHONY: all deps configure build run test sanitize bench docs clean
+.PHONY: all deps configure build run test sanitize fuzz bench docs clean
 
 all: build
 
@@ -47,6 +49,11 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(XVFB) ctest --output-on-failure -j$(JOBS) --timeout 600
 
+# Every fuzz target (clang) for FUZZ_SECONDS each, from the committed corpora; FUZZ_KINDS picks
+# some (e.g. FUZZ_KINDS="ini line"). An input that finds a fault joins tests/fuzz/corpus/.
+fuzz: deps
+	@tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS) $(CURDIR)/$(FUZZ_BUILD) $(FUZZ_KINDS)
+
 # Every benchmark in bench/, each printing its ratios.
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && SDL_AUDIODRIVER=dummy $(XVFB) "$$b"; done
@@ -62,4 +69,4 @@ docs: build
 	@tools/example_screenshots.sh $(BUILD) docs/examples
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -30,6 +30,8 @@ public:
     void Clear();                           // no sections, no file, unchanged
     // Appends the sections of a file's bytes (without its mark) read in that encoding.
     void Parse(std::string_view fileBytes, TextEncoding encoding = TextEncoding::kBytes);
+    // Appends the sections of a whole file's bytes as Open reads them: encoding detected, mark dropped.
+    void ParseFile(std::string_view fileBytes);
     std::string WrittenForm() const;        // the bytes Save writes, in the loaded file's encoding
     ValueString Read(const ValueString& section, const ValueString& key) const;  // value or "NO_DATA"
     void Write(const ValueString& section, const ValueString& key, const ValueString& value);

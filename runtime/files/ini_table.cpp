@@ -32,7 +32,10 @@ bool EqualIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-ValueString TextOf(std::string_view bytes) { return ValueString(std::string(bytes).c_str()); }
+// Items hold no NUL: a line ends at its first one.
+ValueString TextOf(std::string_view bytes) {
+    return ValueString::Join(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0);
+}
 
 // Kept in memory as it will read back from the file: each item ends at its first line break.
 ValueString OneLine(const ValueString& text) { return TextOf(UpToLineBreak(text.CStr())); }
@@ -53,8 +56,12 @@ void IniTable::Open(const ValueString& path) {
     fileName = found.empty() ? path : ValueString(found.c_str());
     std::string bytes;
     if (found.empty() || !ReadWholeFileText(found, bytes)) return;
-    TextEncoding detected = DetectTextEncoding(bytes);
-    Parse(WithoutMark(bytes, detected), detected);
+    ParseFile(bytes);
+}
+
+void IniTable::ParseFile(std::string_view fileBytes) {
+    TextEncoding detected = DetectTextEncoding(fileBytes);
+    Parse(WithoutMark(fileBytes, detected), detected);
 }
 
 // The structure of a line is all ASCII, so a UTF-8 file is parsed on its own bytes and only
@@ -71,6 +78,7 @@ void IniTable::Parse(std::string_view fileBytes, TextEncoding fileEncoding) {
 }
 
 ValueString IniTable::TextOfFile(std::string_view fileBytes) const {
+    if (encoding == TextEncoding::kBytes) return TextOf(fileBytes);
     return TextOf(TextFromFile(fileBytes, encoding));
 }
 

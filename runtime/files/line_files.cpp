@@ -29,10 +29,14 @@ LineFileCache& GameLineCache() {
 }
 
 void LineFileCache::Clear() {
+    ClearLines();
+    fileName.clear();
+}
+
+void LineFileCache::ClearLines() {
     for (std::string& line : lines) line.clear();
     rest.clear();
     encoding = TextEncoding::kBytes;
-    fileName.clear();
     lastIndex = 0;
     dirty = false;
 }
@@ -54,8 +58,14 @@ bool LineFileCache::Select(const char* name) {
 bool LineFileCache::Load(const std::string& path) {
     std::string bytes;
     if (!ReadWholeFileText(path, bytes)) return false;
-    encoding = DetectTextEncoding(bytes);
-    std::string_view text = WithoutMark(bytes, encoding);
+    Parse(bytes);
+    return true;
+}
+
+void LineFileCache::Parse(std::string_view fileBytes) {
+    ClearLines();
+    encoding = DetectTextEncoding(fileBytes);
+    std::string_view text = WithoutMark(fileBytes, encoding);
     std::vector<std::string_view> fileLines = SplitLines(text);
     size_t count = std::min<size_t>(fileLines.size(), kLineCount);
     for (size_t i = 0; i < count; ++i) {
@@ -66,17 +76,35 @@ bool LineFileCache::Load(const std::string& path) {
         const char* tail = fileLines[count].data();
         rest.assign(tail, static_cast<size_t>(text.data() + text.size() - tail));
     }
-    return true;
+}
+
+std::string LineFileCache::WrittenForm() const {
+    std::string text(FileMark(encoding));
+    for (int i = 0; i <= lastIndex; ++i) text.append(lines[i]).append("\r\n");
+    text += rest;
+    return encoding == TextEncoding::kBytes ? BytesThatReadBack(std::move(text)) : text;
 }
 
 void LineFileCache::WriteBack() {
     if (fileName.empty() || !dirty) return;
-    std::string text(FileMark(encoding));
-    for (int i = 0; i <= lastIndex; ++i) text.append(lines[i]).append("\r\n");
-    text += rest;
-    if (encoding == TextEncoding::kBytes) text = BytesThatReadBack(std::move(text));
+    std::string text = WrittenForm();
     if (platform::ReplaceFileContents(NativePath(fileName.c_str()), text.data(), text.size()))
         dirty = false;
+}
+
+ValueString LineFileCache::LineText(int line) const {
+    std::string converted;
+    std::string_view slot = lines[line];
+    if (encoding != TextEncoding::kBytes) slot = converted = TextFromFile(slot, encoding);
+    std::string_view text = TrimTrailingControlBytes(slot.substr(0, slot.find('\0')));
+    if (text.empty()) return ValueString("NO_DATA");
+    return ValueString::Join(text.data(), static_cast<uint32_t>(text.size()), nullptr, 0);
+}
+
+void LineFileCache::SetLineText(int line, const char* text) {
+    lines[line] = FileFromText(UpToLineBreak(text).substr(0, kLineBytes), encoding);
+    if (line > lastIndex) lastIndex = line;
+    dirty = true;
 }
 
 ValueString LineFileCache::Get(const char* file, double index) {
@@ -86,9 +114,7 @@ ValueString LineFileCache::Get(const char* file, double index) {
         return ValueString("NO_DATA");
     }
     if (!Select(file)) return ValueString("NO_FILE");
-    const std::string slot = TextFromFile(lines[line], encoding);
-    std::string_view text = TrimTrailingControlBytes(std::string_view(slot.c_str()));
-    return text.empty() ? ValueString("NO_DATA") : ValueString(std::string(text).c_str());
+    return LineText(line);
 }
 
 void LineFileCache::Set(const char* file, double index, const char* text) {
@@ -99,9 +125,7 @@ void LineFileCache::Set(const char* file, double index, const char* text) {
     }
     // A file that cannot be read yet is still written when it is left.
     Select(file);
-    lines[line] = FileFromText(UpToLineBreak(text).substr(0, kLineBytes), encoding);
-    if (line > lastIndex) lastIndex = line;
-    dirty = true;
+    SetLineText(line, text);
 }
 
 // The line's text without trailing control bytes; "NO_DATA" or "NO_FILE" when there is none.

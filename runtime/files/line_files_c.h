@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/files_c.h"
@@ -19,6 +20,13 @@ public:
     void Set(const char* file, double index, const char* text);  // SetLine
     void WriteBack();                           // replaces the held file when changed; silent
 
+    // The held lines alone, as the commands see them once a file is selected; no file is touched.
+    void Parse(std::string_view fileBytes);     // the lines of a whole file's bytes, encoding detected
+    ValueString LineText(int line) const;       // line 0..255 without trailing control bytes, or "NO_DATA"
+    void SetLineText(int line, const char* text);  // line 0..255 set (first line, 1023 bytes); changed
+    std::string WrittenForm() const;            // the bytes WriteBack writes
+    int LastLine() const { return lastIndex; }  // highest line index read or set
+
 private:
     std::string fileName;                       // empty when none is held
     // Lines stay in the file's encoding, so lines the game did not set are written back as read.
@@ -29,6 +37,7 @@ private:
     bool dirty = false;
 
     void Clear();
+    void ClearLines();
     bool Load(const std::string& path);
 };
 
