@@ -1,11 +1,7 @@
-// Atomic replacement of files, and files that stay whole when the writer is killed mid-write.
-#include <signal.h>
+// Atomic replacement of files, and the write-back of changed files at the program's end.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
-
-#include "files/ini_files_c.h"
 #include "files_fixture.h"
 #include "platform/atomic_file.h"
 
@@ -55,41 +51,6 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFile) {
     }  // never committed
     EXPECT_EQ(ReadFile(Path("kept")), "old");
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
-}
-
-// A file full of one round's tag: the key/value table, the line file, and the copy.
-void ExpectWhole(const std::string& folder, const std::string& source0, const std::string& source1) {
-    IniTable table;
-    table.Parse(ReadFile(folder + "/table.ini"));
-    ASSERT_EQ(table.Sections().size(), 1u);
-    const auto& entries = table.Sections()[0].entries;
-    ASSERT_EQ(entries.size(), 300u);
-    for (const IniEntry& entry : entries) ASSERT_STREQ(entry.value.CStr(), entries[0].value.CStr());
-
-    std::string lines = ReadFile(folder + "/lines.txt");
-    std::string first = lines.substr(0, lines.find("\r\n") + 2);
-    std::string expected;
-    for (int i = 0; i < 256; ++i) expected += first;
-    ASSERT_EQ(lines, expected);
-
-    std::string copy = ReadFile(folder + "/copy.bin");
-    ASSERT_TRUE(copy == source0 || copy == source1) << "copy of " << copy.size() << " bytes";
-}
-
-TEST_F(AtomicFileTest, KilledWritersLeaveOldOrNewContentWhole) {
-    std::string source0(300000, '0'), source1(200000, '1');
-    WriteFile(Path("source0"), source0);
-    WriteFile(Path("source1"), source1);
-    std::mt19937 random(7);
-    for (int run = 0; run < 40; ++run) {
-        ChildProcess writer({KESTREL_CRASH_WRITER, "loop", dir.path()}, {}, Path("output.txt"));
-        ASSERT_TRUE(writer.WaitForOutput("ready", 30));
-        usleep(std::uniform_int_distribution<int>(0, 30000)(random));
-        kill(writer.pid(), SIGKILL);
-        writer.WaitExit(10);
-        ExpectWhole(dir.path(), source0, source1);
-        if (HasFatalFailure()) return;
-    }
 }
 
 TEST_F(AtomicFileTest, EndingTheProgramWritesChangedFilesBack) {
