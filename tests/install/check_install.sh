@@ -39,13 +39,14 @@ if [ -x "$work/prefix/bin/velmora" ]; then
   if [ -n "${DISPLAY:-}" ]; then
     (cd / && PATH="$work/prefix/bin:$PATH" TMPDIR="$work" exec velmora) >"$work/velmora.out" 2>&1 &
     velmora=$!
-    window=
-    for _ in $(seq 1 100); do
+    # The window shows up before the start-up has read the icon: wait for both.
+    icon=
+    for _ in $(seq 1 200); do
       window=$(xdotool search --pid "$velmora" 2>/dev/null | head -n 1 || true)
-      [ -n "$window" ] && break
+      [ -n "$window" ] && icon=$(xprop -id "$window" -f _NET_WM_ICON 32x ' = $0, $1' _NET_WM_ICON 2>/dev/null || true)
+      [ "$icon" = "_NET_WM_ICON(CARDINAL) = 0x80, 0x80" ] && break
       sleep 0.1
     done
-    icon=$(xprop -id "$window" -f _NET_WM_ICON 32x ' = $0, $1' _NET_WM_ICON 2>/dev/null || true)
     kill "$velmora"
     wait "$velmora" 2>/dev/null || true
     if [ "$icon" != "_NET_WM_ICON(CARDINAL) = 0x80, 0x80" ]; then
