@@ -118,6 +118,12 @@ int main(int argc, char** argv) {
                 *std::min_element(sdl.begin(), sdl.end()));
     std::printf("where the runtime's start-up goes (median of %d; the last two wait for the frame grid):\n", kPhaseRuns);
     for (const std::string& name : order) std::printf("  %-18s %7.1f ms\n", name.c_str(), bench::Median(phases[name]));
+    // The runtime shows a frame and then waits for the next point of its frame grid (60 a
+    // second here) twice before the game's first frame returns; the reference has no grid.
+    double gridWaits = bench::Median(phases["loading-screen"]) + bench::Median(phases["game-first-frame"]) -
+                       2 * bench::Median(phases["first-swap"]);
+    std::printf("without the waits for the frame grid (%.1f ms): ours/sdl = %.2f\n", gridWaits,
+                (bench::Median(ours) - gridWaits) / bench::Median(sdl));
     std::printf("startup: ours/sdl = %.2f\n", bench::Median(ours) / bench::Median(sdl));
     return 0;
 }
