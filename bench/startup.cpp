@@ -20,6 +20,7 @@
 #include "data/data_files_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/render_state.h"
+#include "media/sound_c.h"
 #include "render/renderer_c.h"
 
 using namespace kestrel;
@@ -59,8 +60,11 @@ int Phases(const char* programPath, double spawnedAtMs) {
     if (!Renderer->CreateGLWindow(kWidth, kHeight, 0, 60, 0)) return 1;
     phase("window-and-context");
     InitInput(false);
-    Renderer->LeaveFullscreen();
     phase("input");
+    InitSound();
+    phase("sound");
+    Renderer->LeaveFullscreen();
+    phase("windowed");
     std::string folder = programPath;
     folder = folder.substr(0, folder.rfind('/') + 1);
     SetShoeboxPath(DataShoebox, folder.c_str());
