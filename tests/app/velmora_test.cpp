@@ -78,6 +78,14 @@ protected:
             dir.File("output.txt"));
         window = FindWindow(game->pid(), 20);
         ASSERT_FALSE(window.empty()) << game->Output();
+        // The window exists before it is shown; a screenshot of an unmapped window fails.
+        ASSERT_TRUE(game->WaitForOutput("Init OK", 20)) << game->Output();
+        bool viewable = false;
+        for (int tries = 0; tries < 200 && !viewable; ++tries) {
+            viewable = RunCommand("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+            if (!viewable) SleepSeconds(0.1);
+        }
+        ASSERT_TRUE(viewable) << "velmora's window never showed";
     }
 
     // A screenshot of the window, decoded.
