@@ -10,7 +10,9 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {160, 120, 0, 60, 0, 0, 0, "save crash writer"};
+// Built as a debug game: other test programs' windows on the shared display take the focus, and
+// auto-pause would then hold this one at its start-up frame until the test gives up.
+const ProjectSettings GameSettings = {160, 120, 0, 60, 0, 0, 1, "save crash writer"};
 
 namespace {
 
