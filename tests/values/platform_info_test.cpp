@@ -77,10 +77,12 @@ TEST(PlatformInfo, TimeTextPadsClockFieldsWithBlanksAndNotTheDate) {
     for (const TimeCase& c : cases) EXPECT_STREQ(CalendarTimeText(c.time).CStr(), c.text);
 }
 
-// The time text from the real clock: the helper program runs under faketime.
+// The time text from the real clock: the helper program runs with the faketime library
+// preloaded. Not through the faketime wrapper: it names a semaphore after its process id, and
+// one left behind by a killed run makes a later wrapper with the same id fail.
 TEST(PlatformInfo, TimeKeyReadsTheWallClock) {
-    const std::string faketime = "/usr/bin/faketime";
-    if (!test::FileExists(faketime)) GTEST_SKIP() << "faketime is not installed";
+    const std::string library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (!test::FileExists(library)) GTEST_SKIP() << "faketime is not installed";
     const struct {
         const char* clock;
         const char* text;
@@ -90,9 +92,10 @@ TEST(PlatformInfo, TimeKeyReadsTheWallClock) {
     };
     test::TempDir dir;
     for (const auto& c : cases) {
-        test::ChildProcess child({faketime, "-f", c.clock, PRINT_PLATFORM_INFO_PATH, "TIME"},
-                                 {"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                                  "ASAN_OPTIONS=verify_asan_link_order=0"},  // faketime preloads
+        test::ChildProcess child({PRINT_PLATFORM_INFO_PATH, "TIME"},
+                                 {"LD_PRELOAD=" + library, std::string("FAKETIME=") + c.clock, "TZ=UTC",
+                                  "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"},  // the library comes first
                                  dir.File("out"));
         ASSERT_EQ(child.WaitExit(20), 0) << child.Output();
         EXPECT_EQ(child.Output(), c.text);
