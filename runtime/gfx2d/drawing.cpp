@@ -54,6 +54,45 @@ void BindForSprite(int slot) {
     ApplySmoothing(slot);
 }
 
+constexpr float kPixelTolerance = 1e-4f;
+
+bool NearWhole(float value) { return std::fabs(value - std::round(value)) < kPixelTolerance; }
+
+// Element (row, column) of projection x model-view, both stored column by column.
+float Combined(const GLfloat* projection, const GLfloat* modelview, int row, int column) {
+    float sum = 0;
+    for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelview[column * 4 + k];
+    return sum;
+}
+
+// Whether drawing units land one to one on window pixels, shifted by whole pixels only (a
+// mirror allowed), as the runtime's viewport sets it up; a game's own OpenGL calls may have
+// changed that.
+bool MapsOntoWholePixels() {
+    GLfloat projection[16], modelview[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto m = [&](int row, int column) { return Combined(projection, modelview, row, column); };
+    bool affine = std::fabs(m(3, 0)) < kPixelTolerance && std::fabs(m(3, 1)) < kPixelTolerance &&
+                  std::fabs(m(3, 3) - 1) < kPixelTolerance;
+    bool axisAligned = std::fabs(m(0, 1)) < kPixelTolerance && std::fabs(m(1, 0)) < kPixelTolerance;
+    if (!affine || !axisAligned) return false;
+    float halfWidth = viewport[2] * 0.5f, halfHeight = viewport[3] * 0.5f;
+    return std::fabs(std::fabs(m(0, 0) * halfWidth) - 1) < kPixelTolerance &&
+           std::fabs(std::fabs(m(1, 1) * halfHeight) - 1) < kPixelTolerance &&
+           NearWhole(viewport[0] + (m(0, 3) + 1) * halfWidth) && NearWhole(viewport[1] + (m(1, 3) + 1) * halfHeight);
+}
+
+// A sprite at its own size on whole pixels is sampled at texel centres, where linear filtering
+// gives each texel unchanged; nearest filtering gives the same pixels for less work on a
+// software rasteriser.
+void BindForSpriteAtOwnSize(int slot) {
+    BindSlot(slot);
+    ApplyFilter(slot, Render2D().smoothing && !MapsOntoWholePixels());
+}
+
 }  // namespace
 
 // Switching texture units makes Mesa flush the vertices so far, so unit 1 is switched off only
@@ -89,14 +128,14 @@ KeepCurrentSlot::~KeepCurrentSlot() { BindSlot(slot); }
 // Setting a filter makes Mesa flush the vertices so far, which ends a run of sprites from one
 // texture, so a filter already in place is not set again. What was set is forgotten whenever
 // any texture changes, since a deleted texture's name can come back for a new one.
-void ApplySmoothing(int slot) {
+void ApplyFilter(int slot, bool linear) {
     if (slot < 0 || IsFontSlot(slot)) return;
     static struct {
         uint64_t generation = ~uint64_t(0);
         uint32_t texture = 0;
         GLint filter = 0;
     } applied;
-    GLint filter = Render2D().smoothing ? GL_LINEAR : GL_NEAREST;
+    GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     uint32_t texture = Sprites().slots[slot].texture;
     uint64_t generation = TextureGeneration();
     if (applied.generation == generation && applied.texture == texture && applied.filter == filter) return;
@@ -104,6 +143,8 @@ void ApplySmoothing(int slot) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     applied = {generation, texture, filter};
 }
+
+void ApplySmoothing(int slot) { ApplyFilter(slot, Render2D().smoothing); }
 
 void DrawQuad(const QuadCorner (&corners)[4]) {
     glBegin(GL_QUADS);
@@ -116,7 +157,7 @@ void DrawQuad(const QuadCorner (&corners)[4]) {
 
 void DrawSpriteAt(int slot, float x, float y) {
     const SpriteSlot& s = Sprites().slots[slot];
-    BindForSprite(slot);
+    BindForSpriteAtOwnSize(slot);
     float w = s.width, h = s.height;
     float S = Fraction(w, s.textureWidth), T = Fraction(h, s.textureHeight);
     x = std::ceil(x);

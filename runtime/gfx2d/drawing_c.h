@@ -21,8 +21,10 @@ public:
 private:
     int slot;
 };
-// Filters of the bound texture from the smoothing flag (font slots keep theirs).
+// Filters of the bound texture from the smoothing flag, or linear or nearest as asked (font
+// slots keep theirs).
 void ApplySmoothing(int slot);
+void ApplyFilter(int slot, bool linear);
 
 // One textured quad: four (x, y) corners with their (s, t), drawn in the order given.
 struct QuadCorner {

@@ -1,4 +1,5 @@
 // Sprite and primitive drawing, checked on pixels read back from a real GL context.
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -37,6 +38,44 @@ TEST_F(Drawing, SpriteCornerIsRoundedUpAndThePictureIsUpright) {
     EXPECT_EQ(Row(10, 6, 6), (std::vector<uint32_t>{0, 0xFF00FF, 0x00FFFF, 0x808080, 0xFFFFFF, 0}));
     EXPECT_EQ(Rgb(11, 4), 0u);
     EXPECT_EQ(Rgb(11, 7), 0u);
+}
+
+// A sprite at its own size on whole pixels shows its texels unchanged, so it is sampled
+// without filtering; once the game's own transformation moves it off whole pixels or scales it,
+// smoothing blends neighbouring texels again.
+TEST_F(Drawing, SmoothingFiltersOnlyWhereTexelsAndPixelsDoNotLineUp) {
+    MakeSprite(1, 2, 1, {A, B});
+    struct Case { const char* name; float shift, scale; int smoothing; GLint filter; };
+    const Case cases[] = {
+        {"own size", 0, 1, 1, GL_NEAREST},
+        {"whole-pixel shift", 3, 1, 1, GL_NEAREST},
+        {"half-pixel shift", 0.5f, 1, 1, GL_LINEAR},
+        {"doubled", 0, 2, 1, GL_LINEAR},
+        {"half-pixel shift, smoothing off", 0.5f, 1, 0, GL_NEAREST},
+    };
+    for (const Case& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        SetSmoothing(c.smoothing);
+        glPushMatrix();
+        glTranslatef(c.shift, 0, 0);
+        glScalef(c.scale, c.scale, 1);
+        DrawSprite(1, 10, 5);
+        glPopMatrix();
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, c.filter) << c.name;
+        if (c.scale == 1 && c.shift == std::round(c.shift))
+            EXPECT_EQ(Row(10 + int(c.shift), 5, 2), (std::vector<uint32_t>{0xFF0000, 0x00FF00})) << c.name;
+    }
+    // Half a pixel off, pixel 11 samples the seam between the two texels.
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetSmoothing(1);
+    glTranslatef(0.5f, 0, 0);
+    DrawSprite(1, 10, 5);
+    glLoadIdentity();
+    uint32_t seam = Rgb(11, 5);
+    EXPECT_NEAR(int(seam >> 16), 0x80, 2);
+    EXPECT_NEAR(int(seam >> 8 & 0xFF), 0x80, 2);
 }
 
 TEST_F(Drawing, NegativeStretchSidesMirror) {
