@@ -1,12 +1,15 @@
-// Start-up: the time from starting a process to its first frame on the screen, for a minimal
-// game on the runtime (ClearScreen, PresentFrame) against a plain SDL2 + OpenGL program that
-// opens the same window, clears it and swaps once. Each program prints the clock reading
-// right after its swap; 20 runs of each, alternating, medians compared.
+// Start-up: the time from starting a process to its first frame on the screen (its first
+// completed swap) for a minimal game on the runtime, whose start-up clears the new window and
+// shows it, against a plain SDL2 + OpenGL program that opens the same window, clears it and
+// swaps once. Each program prints the clock reading after that swap; 20 runs of each,
+// alternating, medians compared. The runtime's game goes on to show "Loading..." and its own
+// first frame, each after a point of the frame grid: that time is printed too.
 // Then where the runtime's time goes: the same start-up steps taken one by one in a fresh
 // process of this program (`startup --phases`), medians of 5 runs.
-// Last line `startup: ours/sdl = R`. Run it under a display (xvfb-run -a).
+// Last line `startup: ours/sdl = R`, from the first swaps. Run it under a display (xvfb-run -a).
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -32,17 +35,26 @@ constexpr int kPhaseRuns = 5;
 constexpr double kChildTimeoutMs = 20000;
 constexpr int kWidth = 640, kHeight = 480;
 
-// Milliseconds from starting the program to the clock reading it prints; < 0 on failure.
-double TimeToFirstFrame(const std::vector<std::string>& argv) {
+// Milliseconds from starting a program to the clock readings it prints: its first swap and the
+// game's own first frame (the same for a program that swaps once); < 0 on failure.
+struct Shown {
+    double firstSwap = -1, firstFrame = -1;
+};
+
+Shown TimeToFirstFrame(const std::vector<std::string>& argv) {
     double start = bench::MonotonicMs();
     bench::Child child(argv);
-    if (!child.Started()) return -1;
-    double shown = -1;
-    for (std::string line = child.ReadLine(kChildTimeoutMs); !line.empty() && shown < 0;
-         line = child.ReadLine(kChildTimeoutMs))
-        if (std::sscanf(line.c_str(), "first-frame %lf", &shown) != 1) shown = -1;
+    Shown shown;
+    if (!child.Started()) return shown;
+    for (std::string line = child.ReadLine(kChildTimeoutMs); !line.empty() && shown.firstFrame < 0;
+         line = child.ReadLine(kChildTimeoutMs)) {
+        double at = 0;
+        if (std::sscanf(line.c_str(), "first-swap %lf", &at) == 1) shown.firstSwap = at - start;
+        if (std::sscanf(line.c_str(), "first-frame %lf", &at) == 1) shown.firstFrame = at - start;
+    }
     child.Stop(kChildTimeoutMs);
-    return shown < 0 ? -1 : shown - start;
+    if (shown.firstSwap < 0) shown.firstSwap = shown.firstFrame;
+    return shown;
 }
 
 // The runtime's start-up steps, one by one, each printed as "phase NAME MS".
@@ -91,16 +103,17 @@ int Phases(const char* programPath, double spawnedAtMs) {
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--phases") return Phases(argv[0], std::atof(argv[2]));
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::vector<double> ours, sdl;
+    std::vector<double> ours, oursGameFrame, sdl;
     for (int run = 0; run < kRuns; ++run) {
-        double a = TimeToFirstFrame({MINIMAL_GAME, "first-frame"});
-        double b = TimeToFirstFrame({SDL_WINDOW_PROGRAM});
-        if (a < 0 || b < 0) {
+        Shown a = TimeToFirstFrame({MINIMAL_GAME, "first-frame"});
+        Shown b = TimeToFirstFrame({SDL_WINDOW_PROGRAM});
+        if (a.firstSwap < 0 || a.firstFrame < 0 || b.firstSwap < 0) {
             std::fprintf(stderr, "startup: a program did not report its first frame (run under xvfb-run -a)\n");
             return 1;
         }
-        ours.push_back(a);
-        sdl.push_back(b);
+        ours.push_back(a.firstSwap);
+        oursGameFrame.push_back(a.firstFrame);
+        sdl.push_back(b.firstSwap);
     }
     std::map<std::string, std::vector<double>> phases;
     std::vector<std::string> order;
@@ -117,17 +130,21 @@ int main(int argc, char** argv) {
         }
         child.Stop(kChildTimeoutMs);
     }
-    std::printf("process start to first frame (median of %d): ours %.1f ms (min %.1f), SDL2 + OpenGL %.1f ms (min %.1f)\n",
-                kRuns, bench::Median(ours), *std::min_element(ours.begin(), ours.end()), bench::Median(sdl),
+    double sdlMedian = bench::Median(sdl);
+    std::printf("process start to the first frame on the screen (median of %d): ours %.1f ms (min %.1f), "
+                "SDL2 + OpenGL %.1f ms (min %.1f)\n",
+                kRuns, bench::Median(ours), *std::min_element(ours.begin(), ours.end()), sdlMedian,
                 *std::min_element(sdl.begin(), sdl.end()));
     std::printf("where the runtime's start-up goes (median of %d; the last two wait for the frame grid):\n", kPhaseRuns);
     for (const std::string& name : order) std::printf("  %-18s %7.1f ms\n", name.c_str(), bench::Median(phases[name]));
-    // The runtime shows a frame and then waits for the next point of its frame grid (60 a
-    // second here) twice before the game's first frame returns; the reference has no grid.
+    // After its first swap the runtime shows "Loading..." and the game's first frame, each
+    // waiting for the next point of its frame grid (60 a second here); the reference has none.
     double gridWaits = bench::Median(phases["loading-screen"]) + bench::Median(phases["game-first-frame"]) -
                        2 * bench::Median(phases["first-swap"]);
-    std::printf("without the waits for the frame grid (%.1f ms): ours/sdl = %.2f\n", gridWaits,
-                (bench::Median(ours) - gridWaits) / bench::Median(sdl));
-    std::printf("startup: ours/sdl = %.2f\n", bench::Median(ours) / bench::Median(sdl));
+    std::printf("to the game's own first frame: ours %.1f ms, ours/sdl = %.2f (%.2f without the %.1f ms of waits "
+                "for the frame grid)\n",
+                bench::Median(oursGameFrame), bench::Median(oursGameFrame) / sdlMedian,
+                (bench::Median(oursGameFrame) - gridWaits) / sdlMedian, gridWaits);
+    std::printf("startup: ours/sdl = %.2f\n", bench::Median(ours) / sdlMedian);
     return 0;
 }

@@ -1,12 +1,15 @@
 // A minimal game on the runtime, started by the benchmarks. Its command line says what it does:
-//   first-frame  clears the screen, presents one frame, prints the clock reading once that
-//                frame is on the screen ("first-frame MS", CLOCK_MONOTONIC) and ends;
+//   first-frame  clears the screen, presents one frame, prints the clock reading of the first
+//                swap of the process, the black window of the start-up ("first-swap MS"), and
+//                the one once its own frame is on the screen ("first-frame MS"), both
+//                CLOCK_MONOTONIC, and ends;
 //   clear-loop   clears and presents for ever.
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "kestrel.h"
+#include "platform/window.h"
 
 namespace kestrel {
 
@@ -27,7 +30,8 @@ void GameMain() {
     if (mode == "first-frame") {
         ClearScreen();
         PresentFrame();
-        std::printf("first-frame %.3f\n", MonotonicNowMs());
+        double shown = MonotonicNowMs();
+        std::printf("first-swap %.3f\nfirst-frame %.3f\n", platform::WindowFirstSwapMs(), shown);
         std::fflush(stdout);
         EndProgram();
     }

@@ -8,6 +8,7 @@
 #include "core/frame.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "support/process.h"
 
@@ -141,6 +142,19 @@ TEST_F(RendererWindow, SwapWaitsForTheGridPoint) {
     EXPECT_GE(periods, 1);
     EXPECT_NEAR(periods, std::round(periods), 1e-9);
     EXPECT_GT(renderer->nextFrameTime, returned - 20);
+}
+
+// Each test runs in a process of its own, so the swap here is the process's first.
+TEST_F(RendererWindow, TheFirstSwapOfTheProcessIsTimedOnce) {
+    ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 60, 0));
+    EXPECT_EQ(platform::WindowFirstSwapMs(), -1);
+    double before = platform::MonotonicMs();
+    renderer->SwapAndPace();
+    double first = platform::WindowFirstSwapMs();
+    EXPECT_GE(first, before);
+    EXPECT_LE(first, platform::MonotonicMs());
+    renderer->SwapAndPace();
+    EXPECT_EQ(platform::WindowFirstSwapMs(), first);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/keyboard.h"
 #include "platform/sdl/sdl_c.h"
@@ -16,6 +17,7 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 unsigned long long swapCount = 0;
+double firstSwapMs = -1;
 
 void SetContextAttributes(const WindowRequest& request) {
     SDL_GL_ResetAttributes();
@@ -217,10 +219,12 @@ bool WindowSetFullscreen(bool on) {
 void WindowSwap() {
     if (!window) return;
     SDL_GL_SwapWindow(window);
-    ++swapCount;
+    if (swapCount++ == 0) firstSwapMs = MonotonicMs();
 }
 
 unsigned long long WindowSwapCount() { return swapCount; }
+
+double WindowFirstSwapMs() { return firstSwapMs; }
 
 void* GlProcAddress(const char* name) {
     return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetProcAddress(name) : nullptr;
