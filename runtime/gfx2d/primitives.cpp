@@ -29,27 +29,50 @@ std::vector<PolygonVertex>& PolygonList() {
     return list;
 }
 
-// Colour and state around a primitive; integer coordinates hit pixel centres inside.
+// The alpha test drops fragments of alpha 0.05 or less: 12 / 255 and below.
+constexpr uint8_t kLowestAlphaPassingTheTest = 13;
+constexpr float kPixelCentreShift = 0.375f;
+
+bool ModelViewIsIdentity() {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+// Colour and state around a primitive; integer coordinates hit pixel centres inside, shifted
+// by 3/8 of a pixel. Changing GL state between draws is costly on a software rasteriser, so a
+// run of primitives changes none: the shift goes into the vertices while the model-view is
+// the identity (else into the projection), and the alpha test is switched off only for a
+// colour it would drop (a faint one, or the key's alpha 0).
 class PrimitiveScope {
 public:
     explicit PrimitiveScope(int32_t colour) {
-        glDisable(GL_ALPHA_TEST);
-        uint8_t alpha = colour == Sprites().spriteColourKey
-                            ? 0
-                            : uint8_t(Render2D().globalAlpha * 255);
+        uint8_t alpha = colour == Sprites().spriteColourKey ? 0 : uint8_t(Render2D().globalAlpha * 255);
+        if (alpha < kLowestAlphaPassingTheTest) glDisable(GL_ALPHA_TEST);
         glColor4ub(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), alpha);
         BindSlot(-1);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glTranslatef(0.375f, 0.375f, 0);
+        shift = ModelViewIsIdentity() ? kPixelCentreShift : 0;
+        if (shift == 0) {
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glTranslatef(kPixelCentreShift, kPixelCentreShift, 0);
+        }
     }
     ~PrimitiveScope() {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
+        if (shift == 0) {
+            glMatrixMode(GL_PROJECTION);
+            glPopMatrix();
+        }
         glMatrixMode(GL_MODELVIEW);
         glColor4f(1, 1, 1, Render2D().globalAlpha);
         glEnable(GL_ALPHA_TEST);
     }
+    void Vertex(float x, float y) const { glVertex2f(x + shift, y + shift); }
+
+private:
+    float shift;
 };
 
 }  // namespace
@@ -62,7 +85,7 @@ int32_t ColourFromNumber(double colour) {
 void DrawPointAt(float x, float y, int32_t colour) {
     PrimitiveScope scope(colour);
     glBegin(GL_POINTS);
-    glVertex2f(x, y);
+    scope.Vertex(x, y);
     glEnd();
 }
 
@@ -70,11 +93,11 @@ void DrawPointAt(float x, float y, int32_t colour) {
 void DrawLineAt(float x1, float y1, float x2, float y2, int32_t colour) {
     PrimitiveScope scope(colour);
     glBegin(GL_LINES);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y2);
+    scope.Vertex(x1, y1);
+    scope.Vertex(x2, y2);
     glEnd();
     glBegin(GL_POINTS);
-    glVertex2f(x2, y2);
+    scope.Vertex(x2, y2);
     glEnd();
 }
 
@@ -90,10 +113,10 @@ void DrawRectAt(float x, float y, float width, float height, int32_t colour) {
     }
     PrimitiveScope scope(colour);
     glBegin(GL_QUADS);
-    glVertex2f(x, y + height);
-    glVertex2f(x + width, y + height);
-    glVertex2f(x + width, y);
-    glVertex2f(x, y);
+    scope.Vertex(x, y + height);
+    scope.Vertex(x + width, y + height);
+    scope.Vertex(x + width, y);
+    scope.Vertex(x, y);
     glEnd();
 }
 
