@@ -34,6 +34,7 @@ void TakeProjectSettings() {
 
 int main(int argc, char** argv) {
     using namespace kestrel;
+    platform::KeepFreedMemoryForReuse();
     // Quoted where needed, so that the text splits back into the same arguments.
     std::string arguments = QuoteArguments(argc - 1, argv + 1);
     KeepCommandLineText(arguments);

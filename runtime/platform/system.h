@@ -15,5 +15,6 @@ void ShowMessageBox(const char* title, const char* text);  // blocks until answe
 bool DebuggerAttached();                        // a tracer is attached to this process
 std::string EnvironmentValue(const char* name);  // empty when unset
 bool StartProcess(const char* commandLine);     // runs a command line detached; true when started
+void KeepFreedMemoryForReuse();                 // freed memory stays with the process for reuse
 
 }  // namespace kestrel::platform

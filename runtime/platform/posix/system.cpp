@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -74,6 +75,17 @@ bool StartProcess(const char* commandLine) {
     const char* argv[] = {"/bin/sh", "-c", commandLine, nullptr};
     pid_t pid = 0;
     return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
+}
+
+// The software OpenGL driver allocates and frees large blocks with every change of drawing
+// state; handing that memory back to the system each time and taking it again costs a page
+// fault for every 4 KiB, several times the drawing itself. Freed memory up to these sizes is
+// kept for the next allocation instead.
+void KeepFreedMemoryForReuse() {
+    constexpr int kKeptAtTheTopOfTheHeap = 64 << 20;
+    constexpr int kLargestBlockFromTheHeap = 32 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptAtTheTopOfTheHeap);
+    mallopt(M_MMAP_THRESHOLD, kLargestBlockFromTheHeap);
 }
 
 }  // namespace kestrel::platform
