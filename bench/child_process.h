@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,22 @@ namespace bench {
 inline double MonotonicMs() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// User and system CPU time from a /proc stat file, in ms; 0 when it cannot be read.
+inline double StatCpuMs(const std::string& path) {
+    std::ifstream stat(path);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 class Child {
@@ -79,19 +97,19 @@ public:
     }
 
     // User and system CPU time of the process (all its threads) so far, in ms.
-    double CpuMs() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t close = text.rfind(')');
-        if (close == std::string::npos) return 0;
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::stod(field);
-            if (i == 15) stime = std::stod(field);
+    double CpuMs() const { return StatCpuMs("/proc/" + std::to_string(pid_) + "/stat"); }
+
+    // The same for each thread name (threads of one name summed).
+    std::map<std::string, double> ThreadCpuMs() const {
+        std::map<std::string, double> byName;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            byName[name] += StatCpuMs((task.path() / "stat").string());
         }
-        return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+        return byName;
     }
 
     // Waits for the end, or ends it after the time limit.

@@ -2,13 +2,15 @@
 // against a minimal game on the runtime whose loop is only ClearScreen and PresentFrame, each
 // with the input focus, for 10 s in all, in two interleaved rounds of 5 s so that load from
 // elsewhere on the machine falls on both alike. velmora is measured once its start-up
-// animations are over. CPU time is that of the whole process (every thread), from /proc.
+// animations are over. CPU time is that of the whole process (every thread), from /proc, and
+// is printed by thread too.
 // Last line `idle: cpu velmora/clear-loop = R`. Run it under a display (xvfb-run -a).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct Program {
     double settleMs;
     double cpuMs = 0;
     double wallMs = 0;
+    std::map<std::string, double> threadCpuMs;
 };
 
 void SleepMs(double ms) { usleep(useconds_t(ms * 1000)); }
@@ -44,9 +47,11 @@ bool MeasureRound(Program& p) {
     if (std::system(focus.c_str()) != 0) return false;
     SleepMs(p.settleMs);
     double cpu0 = child.CpuMs(), wall0 = bench::MonotonicMs();
+    std::map<std::string, double> threads0 = child.ThreadCpuMs();
     SleepMs(kRoundMs);
     p.cpuMs += child.CpuMs() - cpu0;
     p.wallMs += bench::MonotonicMs() - wall0;
+    for (const auto& [name, ms] : child.ThreadCpuMs()) p.threadCpuMs[name] += ms - threads0[name];
     return true;
 }
 
@@ -73,9 +78,13 @@ int main() {
                 return 1;
             }
     fs::remove_all(logs);
-    for (const Program& p : programs)
-        std::printf("%-10s cpu %.0f ms in %.1f s: %.1f %% of a core\n", p.name, p.cpuMs, p.wallMs / 1000,
+    for (const Program& p : programs) {
+        std::printf("%-10s cpu %.0f ms in %.1f s: %.1f %% of a core; by thread:", p.name, p.cpuMs, p.wallMs / 1000,
                     100 * p.cpuMs / p.wallMs);
+        for (const auto& [name, ms] : p.threadCpuMs)
+            if (ms > 0) std::printf(" %s %.0f ms", name.c_str(), ms);
+        std::printf("\n");
+    }
     std::printf("idle: cpu velmora/clear-loop = %.2f\n",
                 (programs[0].cpuMs / programs[0].wallMs) / (programs[1].cpuMs / programs[1].wallMs));
     return 0;
