@@ -175,6 +175,20 @@ TEST_F(Drawing, PrimitivesCoverExactlyTheirPixels) {
     EXPECT_EQ(Rgb(1, 0), 0x00FF00u) << "packed colours are red + green * 256 + blue * 65536";
 }
 
+// The pixel-centre shift is applied in window pixels whatever the game's own model-view does.
+TEST_F(Drawing, PrimitivesHitPixelCentresUnderTheGamesOwnModelView) {
+    glScalef(3, 3, 1);
+    DrawPoint(1, 1, Packed(0xFFFFFF));
+    DrawRect(4, 2, 1, 1, Packed(0xFF0000));
+    glLoadIdentity();
+    EXPECT_EQ(Rgb(3, 3), 0xFFFFFFu);
+    EXPECT_EQ(Lit(0, 0, 10, 10), (std::set<std::pair<int, int>>{{3, 3}}));
+    std::set<std::pair<int, int>> rect;
+    for (int y = 6; y <= 8; ++y)
+        for (int x = 12; x <= 14; ++x) rect.insert({x, y});
+    EXPECT_EQ(Lit(11, 5, 20, 12), rect);
+}
+
 TEST_F(Drawing, PrimitivesLeaveSpritesDrawingNormally) {
     SolidSprite(1, 2, 2, B);
     DrawRect(0, 0, 4, 4, Packed(0xFF0000));
