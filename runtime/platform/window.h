@@ -26,7 +26,7 @@ void WindowGetSize(int* width, int* height);   // client size in pixels
 void WindowSetSize(int width, int height);     // client size in pixels, centred on the screen
 bool WindowSetFullscreen(bool on);    // desktop-sized borderless window (no mode change) or back; true when done
 void WindowSwap();                    // shows the back buffer
-unsigned long long WindowSwapCount();  // swaps done since the process started
+unsigned long long WindowSwapCount();  // swaps done since the process started; any thread
 double WindowFirstSwapMs();            // MonotonicMs() when the first swap returned; -1 before it
 void* GlProcAddress(const char* name);  // may be non-null even for unknown names
 const char* WindowError();            // the backend's last error text

@@ -37,6 +37,28 @@ protected:
     }
 
     void Xdotool(const std::string& args) { RunCommand("xdotool " + args); }
+    // Sends the keys one at a time (xdotool key names), each once the game has taken the one
+    // before: the game (started with "swaps") must have swapped its buffers a few times after
+    // the key went out. A key is read by the first frame after it arrives and taken by the
+    // game after the next swap; one more covers the printing thread's lag. Keys sent faster
+    // than frames could share one frame, and of two keys down together KeyChar gives only one.
+    void KeysOneByOne(const std::string& keys) {
+        constexpr unsigned long long kSwapsPerKey = 4;
+        constexpr double kPollSeconds = 0.005, kTimeoutSeconds = 5;
+        std::istringstream in(keys);
+        for (std::string key; in >> key;) {
+            Xdotool("key " + key);
+            unsigned long long target = LastSwapCount() + kSwapsPerKey;
+            for (double waited = 0; LastSwapCount() < target; waited += kPollSeconds) {
+                ASSERT_LT(waited, kTimeoutSeconds) << "the game stopped swapping: " << game->Output();
+                SleepSeconds(kPollSeconds);
+            }
+        }
+    }
+    unsigned long long LastSwapCount() const {
+        std::vector<std::string> counts = Lines("swaps ");
+        return counts.empty() ? 0 : std::stoull(counts.back());
+    }
     // Presses the keys, holds them for a while, then releases them.
     void Hold(const std::string& keys, double seconds = 0.3) {
         Xdotool("keydown " + keys + " sleep " + std::to_string(seconds) + " keyup " + keys);

@@ -2,6 +2,7 @@
 // event records.
 #include "platform/window.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
-unsigned long long swapCount = 0;
+std::atomic<unsigned long long> swapCount{0};  // read by other threads too (test watchers)
 double firstSwapMs = -1;
 
 void SetContextAttributes(const WindowRequest& request) {

@@ -20,18 +20,24 @@
 //   scanchar C    print "scanchar C V" with V = ScanToChar(C)
 //   inputtext X Y InputText at (X, Y) on a text "ab", then print "text [T]"
 //   inputnumber   InputNumber at (10.7, 20), then print "number N"
+//   swaps         from now on, "swaps N" whenever the count of buffer swaps changes (printed
+//                 by a thread of its own, so also while a command such as InputText blocks)
 //   pattern       every frame: red all over, white at (0, 0), green at (639, 479), blue at
 //                 (320, 240)
 // After start-up it prints "timer T", "size W H", "cwd D" and "fullscreen F", one per line.
 // Built with TESTGAME_FULLSCREEN it starts in full screen.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/input_c.h"
 #include "kestrel.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 namespace kestrel {
 
@@ -60,6 +66,30 @@ double mouseWas[4] = {-1, -1, -1, -1};
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// Lets the tests see frames go by while the game itself blocks; stopped before the program's
+// own ending runs.
+std::atomic<bool> stopSwapWatch{false};
+std::thread* swapWatcher = nullptr;
+
+void StopSwapWatch() {
+    stopSwapWatch = true;
+    swapWatcher->join();
+}
+
+void StartSwapWatch() {
+    if (swapWatcher) return;
+    swapWatcher = new std::thread([] {
+        unsigned long long said = ~0ull;
+        while (!stopSwapWatch) {
+            unsigned long long now = platform::WindowSwapCount();
+            if (now != said) Say("swaps " + std::to_string(now));
+            said = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::atexit(StopSwapWatch);
 }
 
 void EchoKeys() {
@@ -131,6 +161,7 @@ void GameMain() {
         if (word == "chars") echoChars = true;
         if (word == "mouse") echoMouse = true;
         if (word == "pattern") drawPattern = true;
+        if (word == "swaps") StartSwapWatch();
         if (word == "showpointer") ShowPointer(1);
         if (word == "setmouse") {
             double x = 0, y = 0;
