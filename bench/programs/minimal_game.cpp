@@ -4,25 +4,16 @@
 //                the one once its own frame is on the screen ("first-frame MS"), both
 //                CLOCK_MONOTONIC, and ends;
 //   clear-loop   clears and presents for ever.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "kestrel.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 
 namespace kestrel {
 
 const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "bench game"};
-
-namespace {
-
-double MonotonicNowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 void GameMain() {
     std::string mode = CommandLine.CStr();
@@ -30,7 +21,7 @@ void GameMain() {
     if (mode == "first-frame") {
         ClearScreen();
         PresentFrame();
-        double shown = MonotonicNowMs();
+        double shown = platform::MonotonicMs();
         std::printf("first-swap %.3f\nfirst-frame %.3f\n", platform::WindowFirstSwapMs(), shown);
         std::fflush(stdout);
         EndProgram();
