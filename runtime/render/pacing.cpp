@@ -86,22 +86,24 @@ bool OpenGLDurudozi::PumpMessages() {
 }
 
 // Waits for the grid point: sleeps while it is farther than `spinMs`, then spins. Events are
-// dispatched at least once, also when the grid point has passed already.
+// dispatched after each sleep and now and then while spinning, so the next frame starts with
+// the latest ones; at least once, also when the grid point has passed already.
 void OpenGLDurudozi::WaitForGridPoint(double spinMs) {
-    PumpMessages();
+    bool pumped = false;
     double lastPump = ClockMs();
     for (double now = lastPump; now <= nextFrameTime; now = ClockMs()) {
         double wakeAt = std::fmin(nextFrameTime - spinMs, now + kSleepStepMs);
         if (now < wakeAt) {
             platform::SleepUntil(wakeAt);
             wakeLateness.Add(ClockMs() - wakeAt);
-            PumpMessages();
-            lastPump = ClockMs();
-        } else if (now - lastPump >= kSpinPumpMs) {
-            PumpMessages();
-            lastPump = now;
+        } else if (now - lastPump < kSpinPumpMs) {
+            continue;
         }
+        PumpMessages();
+        lastPump = ClockMs();
+        pumped = true;
     }
+    if (!pumped) PumpMessages();
 }
 
 // Shows the back buffer and returns no earlier than the grid point; skips missed points.
