@@ -2,6 +2,7 @@
 // formatting, character codes and hexadecimal text of bytes.
 #include "values/conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -150,18 +151,55 @@ double TextToNumber(const ValueString& text) { return ReadNumberText(text.CStr()
 
 double TextToNumber(const char* text) { return ReadNumberText(text); }
 
+namespace {
+
+constexpr double kExactIntegerLimit = 1e15;
+
+// The format "%<width>.<decimals>f" into the shared buffer, where formatting leaves it.
+void KeepFormatText(int width, int decimals) {
+    char* p = FormatBuffer;
+    *p++ = '%';
+    p += WriteSigned(width, p);
+    *p++ = '.';
+    p += WriteSigned(decimals, p);
+    *p++ = 'f';
+    *p = '\0';
+}
+
+// A whole number without decimals comes out as its digits, padded to the width: the text
+// printf gives, without its floating-point formatting, which a clock pays every frame.
+bool FormatWholeNumber(int width, int decimals, double value, char* out, uint32_t capacity) {
+    if (decimals != 0 || !(std::fabs(value) < kExactIntegerLimit) || value != std::trunc(value) ||
+        (value == 0 && std::signbit(value)))
+        return false;
+    char digits[24];
+    int length = WriteSigned(static_cast<long long>(value), digits);
+    int pad = std::max(std::abs(width) - length, 0);
+    if (static_cast<uint32_t>(length + pad) >= capacity) return false;
+    char* at = out;
+    if (width > 0) at = std::fill_n(at, pad, ' ');
+    at = std::copy_n(digits, length, at);
+    if (width < 0) at = std::fill_n(at, pad, ' ');
+    *at = '\0';
+    return true;
+}
+
+}  // namespace
+
 // Width and decimals beyond 511 could only pad past the result's 511 characters.
 ValueString FormatNumber(double width, double decimals, double value) {
     int w = TruncateClamped(width, -511, 511);
     int d = TruncateClamped(decimals, 0, 511);
-    std::snprintf(FormatBuffer, sizeof FormatBuffer, "%%%d.%df", w, d);
+    KeepFormatText(w, d);
     ValueString result;
     char* out = result.GetBuffer(256);
     if (!out) return result;
+    if (!FormatWholeNumber(w, d, value, out, result.Capacity())) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(out, result.Capacity(), FormatBuffer, value);
+        std::snprintf(out, result.Capacity(), FormatBuffer, value);
 #pragma GCC diagnostic pop
+    }
     result.SyncLength();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -92,6 +93,21 @@ TEST(FormatNumber, WidthAndDecimals) {
     }
     FormatNumber(8, 2, 1);
     EXPECT_STREQ(SharedFormatBuffer(), "%8.2f");
+}
+
+// Whole numbers without decimals take a shorter way than printf: the text must not differ.
+TEST(FormatNumber, WholeNumbersAsPrintfWritesThem) {
+    const double values[] = {0, -0.0, 7, -7, 59, 2026, -123456, 999999999999999.0, 1e15, -1e15,
+                             1e300, 2.5, -0.5, 4503599627370497.0, std::nan(""), INFINITY};
+    const int widths[] = {0, 1, 2, 5, -5, 20, 300, -511, 511};
+    for (double value : values)
+        for (int width : widths) {
+            char expected[1024];
+            std::snprintf(expected, sizeof expected, "%*.0f", width, value);
+            EXPECT_EQ(Str(FormatNumber(width, 0, value)), std::string(expected).substr(0, 511))
+                << width << ' ' << value;
+            EXPECT_EQ(std::string(SharedFormatBuffer()), "%" + std::to_string(width) + ".0f");
+        }
 }
 
 TEST(FormatNumber, OutputIsClippedTo511Characters) {
