@@ -168,11 +168,12 @@ void DrawSpriteAt(int slot, float x, float y) {
 // A negative side flips the quad's turning sense, so the front face is turned with it.
 void DrawSpriteStretchedAt(int slot, float x, float y, float width, float height) {
     const SpriteSlot& s = Sprites().slots[slot];
-    BindForSprite(slot);
     float S = Fraction(s.width, s.textureWidth), T = Fraction(s.height, s.textureHeight);
     x = std::ceil(x);
     y = std::ceil(y);
     float w = std::ceil(width), h = std::ceil(height);
+    if (w == float(s.width) && h == float(s.height)) BindForSpriteAtOwnSize(slot);
+    else BindForSprite(slot);
     bool mirrored = (w < 0) != (h < 0);
     if (mirrored) glFrontFace(GL_CW);
     DrawQuad({{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});

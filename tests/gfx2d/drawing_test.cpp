@@ -78,6 +78,23 @@ TEST_F(Drawing, SmoothingFiltersOnlyWhereTexelsAndPixelsDoNotLineUp) {
     EXPECT_NEAR(int(seam >> 8 & 0xFF), 0x80, 2);
 }
 
+// Stretched into a rectangle of its own size (a full-window backdrop, say), a sprite is drawn as
+// at its own size; any other rectangle is filtered.
+TEST_F(Drawing, StretchedToItsOwnSizeIsNotFiltered) {
+    MakeSprite(1, 2, 1, {A, B});
+    SetSmoothing(1);
+    struct Case { double width, height; GLint filter; };
+    for (Case c : {Case{2, 1, GL_NEAREST}, Case{1.5, 0.2, GL_NEAREST}, Case{3, 1, GL_LINEAR},
+                   Case{2, 2, GL_LINEAR}, Case{-2, 1, GL_LINEAR}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawSpriteStretched(1, 10, 5, c.width, c.height);
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, c.filter) << c.width << 'x' << c.height;
+        if (c.filter == GL_NEAREST) EXPECT_EQ(Row(10, 5, 2), (std::vector<uint32_t>{0xFF0000, 0x00FF00}));
+    }
+}
+
 TEST_F(Drawing, NegativeStretchSidesMirror) {
     MakeSprite(1, 4, 2, {A, B, C, D, E, F, G, H});
     DrawSpriteStretched(1, 20, 10, -4, 2);   // mirrored left to right, right edge at x
