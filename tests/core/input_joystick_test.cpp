@@ -4,7 +4,9 @@
 
 #include "core/input.h"
 #include "core/input_c.h"
+#include "platform/clock.h"
 #include "platform/joystick.h"
+#include "platform/window.h"
 
 namespace kestrel {
 namespace {
@@ -96,6 +98,20 @@ TEST_F(VirtualPad, ForceFeedbackRumblesWithTheStrengthLimited) {
     JoyForceFeedback(1, 1, 0, 200);   // no such device: nothing
     JoyForceFeedback(-1, 1, 0, 200);
     EXPECT_EQ(rumble.calls, 2);
+}
+
+// The game may never read the pad again: pumping events alone must end the rumble on time.
+TEST_F(VirtualPad, TimedRumbleEndsWhileOnlyEventsArePumped) {
+    ASSERT_TRUE(platform::WindowOpen({}));
+    JoyForceFeedback(0, 1, 0, 50);
+    ASSERT_EQ(rumble.calls, 1);
+    for (double start = platform::MonotonicMs(); rumble.high != 0 && platform::MonotonicMs() - start < 2000;) {
+        platform::PumpEvents();
+        platform::SleepFor(5);
+    }
+    platform::WindowClose();
+    EXPECT_EQ(rumble.calls, 2);
+    EXPECT_EQ(rumble.high, 0u);
 }
 
 TEST(Joysticks, NumbersWithoutADeviceReadAsZero) {
