@@ -1,6 +1,6 @@
 // Child programs for the benchmarks that time whole processes: started with a pipe on their
-// standard output, read line by line with a time limit, their CPU time read from /proc, and
-// stopped by their process id.
+// standard output, read line by line with a time limit, their CPU time read from their CPU
+// clock (by thread from /proc), and stopped by their process id.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,8 +97,16 @@ public:
         }
     }
 
-    // User and system CPU time of the process (all its threads) so far, in ms.
-    double CpuMs() const { return StatCpuMs("/proc/" + std::to_string(pid_) + "/stat"); }
+    // User and system CPU time of the process (all its threads) so far, in ms: from the
+    // process's CPU clock to the nanosecond where the system gives it, else from /proc in
+    // clock ticks (10 ms).
+    double CpuMs() const {
+        clockid_t clock;
+        timespec used{};
+        if (clock_getcpuclockid(pid_, &clock) == 0 && clock_gettime(clock, &used) == 0)
+            return used.tv_sec * 1000.0 + used.tv_nsec / 1e6;
+        return StatCpuMs("/proc/" + std::to_string(pid_) + "/stat");
+    }
 
     // The same for each thread name (threads of one name summed).
     std::map<std::string, double> ThreadCpuMs() const {
