@@ -56,7 +56,9 @@ fuzz: deps
 
 # Every benchmark in bench/, each printing its ratios.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && SDL_AUDIODRIVER=dummy $(XVFB) "$$b"; done
+	@status=0; for b in $(BUILD)/bench/*; do \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then SDL_AUDIODRIVER=dummy $(XVFB) "$$b" || status=1; fi; \
+	done; exit $$status
 
 # docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display;
 # docs/examples/: each example a moment into play.
