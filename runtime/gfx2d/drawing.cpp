@@ -125,23 +125,34 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
 KeepCurrentSlot::KeepCurrentSlot() : slot(Render2D().currentSlot) {}
 KeepCurrentSlot::~KeepCurrentSlot() { BindSlot(slot); }
 
+namespace {
+
+constexpr uint32_t kKnownFilterCount = 64;  // textures whose filter is remembered, by name
+
+struct KnownFilter {
+    uint64_t generation = ~uint64_t(0);
+    uint32_t texture = 0;
+    GLint filter = 0;
+};
+
+KnownFilter knownFilters[kKnownFilterCount];
+
+}  // namespace
+
 // Setting a filter makes Mesa flush the vertices so far, which ends a run of sprites from one
-// texture, so a filter already in place is not set again. What was set is forgotten whenever
-// any texture changes, since a deleted texture's name can come back for a new one.
+// texture, so a filter already in place is not set again; sprites alternating among several
+// textures skip the calls too. What was set is forgotten whenever any texture changes, since a
+// deleted texture's name can come back for a new one.
 void ApplyFilter(int slot, bool linear) {
     if (slot < 0 || IsFontSlot(slot)) return;
-    static struct {
-        uint64_t generation = ~uint64_t(0);
-        uint32_t texture = 0;
-        GLint filter = 0;
-    } applied;
     GLint filter = linear ? GL_LINEAR : GL_NEAREST;
     uint32_t texture = Sprites().slots[slot].texture;
     uint64_t generation = TextureGeneration();
-    if (applied.generation == generation && applied.texture == texture && applied.filter == filter) return;
+    KnownFilter& known = knownFilters[texture % kKnownFilterCount];
+    if (known.generation == generation && known.texture == texture && known.filter == filter) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    applied = {generation, texture, filter};
+    known = {generation, texture, filter};
 }
 
 void ApplySmoothing(int slot) { ApplyFilter(slot, Render2D().smoothing); }
