@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +35,12 @@
 #include "render/renderer_c.h"
 #include "core/runtime_c.h"
 #include "gfx2d/drawing.h"
+#include "gfx2d/drawing_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/images.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
+#include "gfx2d/sprite_table_c.h"
 
 using namespace kestrel;
 
@@ -143,6 +146,7 @@ struct Scene {
     const char* name;
     std::function<void(int n)> ours;
     std::function<void(int n)> sdl;
+    std::function<void(int n)> floor;  // the same in plain OpenGL calls in our context; optional
 };
 
 struct Sides {
@@ -185,16 +189,42 @@ Cost PerSprite(const std::vector<Cost>& none, const std::vector<Cost>& full) {
 
 // Per extra sprite for each side; frames of both sides and sizes interleave so that load from
 // elsewhere on the machine falls on both alike.
-void Measure(const Sides& sides, const Scene& scene, Cost& ours, Cost& sdl) {
-    std::vector<Cost> o0, oN, s0, sN;
-    for (int i = 0; i < kWarmFrames + kFrames; ++i) {
-        Cost a = OurFrame(sides, scene.ours, 0), b = OurFrame(sides, scene.ours, kSprites);
-        Cost c = SdlFrame(sides, scene.sdl, 0), d = SdlFrame(sides, scene.sdl, kSprites);
-        if (i < kWarmFrames) continue;
-        o0.push_back(a), oN.push_back(b), s0.push_back(c), sN.push_back(d);
+// The sides take turns frame by frame, each round starting with the next side, so that each
+// follows each other side as often: a frame right after another context's costs more.
+void Measure(const Sides& sides, const Scene& scene, Cost& ours, Cost& sdl, Cost& floor) {
+    struct Side {
+        std::function<Cost(int n)> frame;
+        Cost* result;
+        std::vector<Cost> none, full;
+    };
+    std::vector<Side> turns = {{[&](int n) { return OurFrame(sides, scene.ours, n); }, &ours, {}, {}},
+                               {[&](int n) { return SdlFrame(sides, scene.sdl, n); }, &sdl, {}, {}}};
+    if (scene.floor) turns.push_back({[&](int n) { return OurFrame(sides, scene.floor, n); }, &floor, {}, {}});
+    for (int i = 0; i < kWarmFrames + kFrames * int(turns.size()); ++i)
+        for (size_t k = 0; k < turns.size(); ++k) {
+            Side& side = turns[(size_t(i) + k) % turns.size()];
+            Cost none = side.frame(0), full = side.frame(kSprites);
+            if (i < kWarmFrames) continue;
+            side.none.push_back(none), side.full.push_back(full);
+        }
+    for (Side& side : turns) *side.result = PerSprite(side.none, side.full);
+}
+
+// One texture bind and one quad per sprite, nothing else: what any drawing of sprites that
+// alternate among textures pays the OpenGL driver.
+void PlainSprites(const std::vector<Placement>& at, const uint32_t (&textures)[4], float s, float t, int side, int n) {
+    glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < n; ++i) {
+        glBindTexture(GL_TEXTURE_2D, textures[i % 4]);
+        float x = std::ceil(at[i].x), y = std::ceil(at[i].y), w = float(side);
+        glBegin(GL_QUADS);
+        glTexCoord2f(s, t), glVertex2f(x + w, y);
+        glTexCoord2f(0, t), glVertex2f(x, y);
+        glTexCoord2f(0, 0), glVertex2f(x, y + w);
+        glTexCoord2f(s, 0), glVertex2f(x + w, y + w);
+        glEnd();
     }
-    ours = PerSprite(o0, oN);
-    sdl = PerSprite(s0, sN);
+    BindSlot(-1);
 }
 
 SDL_Texture* SdlTexture(SDL_Renderer* renderer, const std::string& path, uint32_t keyRgb) {
@@ -472,6 +502,10 @@ int main() {
     }
 
     std::vector<Placement> bigAt = Positions(kSprites, 32, 32), smallAt = Positions(kSprites, 8, 8);
+    uint32_t smallTextures[4];
+    for (int i = 0; i < 4; ++i) smallTextures[i] = Sprites().slots[10 + i].texture;
+    const SpriteSlot& smallSlot = Sprites().slots[10];
+    float smallS = float(smallSlot.width) / smallSlot.textureWidth, smallT = float(smallSlot.height) / smallSlot.textureHeight;
     std::vector<TextLine> lines = TextLines(kSprites);
     std::vector<ValueString> lineValues;
     for (const TextLine& line : lines) lineValues.emplace_back(line.text.c_str());
@@ -491,7 +525,8 @@ int main() {
          [&](int n) { sdlSprites(smallAt, 8, 1, n); }},
         {"4 slots",
          [&](int n) { for (int i = 0; i < n; ++i) DrawSprite(10 + i % 4, smallAt[i].x, smallAt[i].y); },
-         [&](int n) { sdlSprites(smallAt, 8, 4, n); }},
+         [&](int n) { sdlSprites(smallAt, 8, 4, n); },
+         [&](int n) { PlainSprites(smallAt, smallTextures, smallS, smallT, 8, n); }},
         {"text",
          [&](int n) {
              for (size_t i = 0; i < lines.size() && n > 0; ++i, n -= kGlyphsPerLine)
@@ -510,14 +545,15 @@ int main() {
     };
 
     bool haveLove = WriteLoveProgram(dir, bigAt, smallAt, lines);
-    std::vector<Cost> ours[4], sdl[4];
+    std::vector<Cost> ours[4], sdl[4], floors[4];
     std::map<std::string, std::vector<Cost>> love;
     for (int round = 0; round < kRounds; ++round) {
         for (int s = 0; s < 4; ++s) {
-            Cost o, r;
-            Measure(sides, scenes[s], o, r);
+            Cost o, r, f;
+            Measure(sides, scenes[s], o, r, f);
             ours[s].push_back(o);
             sdl[s].push_back(r);
+            floors[s].push_back(f);
         }
         if (haveLove) haveLove = RunLove(dir, love);
     }
@@ -541,6 +577,11 @@ int main() {
                         batched.wall, batched.cpu);
         }
         std::printf(" per extra %s (N = %d)\n", s == 3 ? "glyph" : "sprite", kSprites);
+        if (scenes[s].floor) {
+            Cost f = median(floors[s]);
+            std::printf("%-8s plain OpenGL, a bind and a quad per sprite: %.3f us (cpu %.3f); ours/plain = %.2f "
+                        "(cpu %.2f)\n", "", f.wall, f.cpu, o.wall / f.wall, o.cpu / f.cpu);
+        }
     }
     std::printf("cpu time: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].cpu,
                 ratios[1].cpu, ratios[2].cpu, ratios[3].cpu);
