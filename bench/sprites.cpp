@@ -2,7 +2,9 @@
 // OpenGL driver, batching on) in one process, each in a 640 x 480 window of its own:
 // 32 x 32 sprites from one slot, 8 x 8 sprites from one slot, 8 x 8 sprites alternating
 // among four slots, and 8 x 16 text glyphs. A frame is clear, draw N, glFinish; the cost of
-// one more sprite is (frame(N) - frame(0)) / N, from the median of interleaved frames.
+// one more sprite is (frame(N) - frame(0)) / N, from the median of interleaved frames. The
+// 8 x 8 scenes are also drawn in plain OpenGL calls (a bind and a quad per sprite), the floor
+// this driver sets for any way of drawing them.
 // LÖVE (`love`) is the second reference: a Lua program written beside the pictures draws the
 // same scenes in a window of its own, once with love.graphics.draw (its automatic batching;
 // text with love.graphics.print and an image font made from the same sheet) and once through
@@ -210,8 +212,8 @@ void Measure(const Sides& sides, const Scene& scene, Cost& ours, Cost& sdl, Cost
     for (Side& side : turns) *side.result = PerSprite(side.none, side.full);
 }
 
-// One texture bind and one quad per sprite, nothing else: what any drawing of sprites that
-// alternate among textures pays the OpenGL driver.
+// One texture bind and one quad per sprite, nothing else: the least any drawing of these sprites
+// through this OpenGL driver costs.
 void PlainSprites(const std::vector<Placement>& at, const uint32_t (&textures)[4], float s, float t, int side, int n) {
     glEnable(GL_TEXTURE_2D);
     for (int i = 0; i < n; ++i) {
@@ -504,6 +506,7 @@ int main() {
     std::vector<Placement> bigAt = Positions(kSprites, 32, 32), smallAt = Positions(kSprites, 8, 8);
     uint32_t smallTextures[4];
     for (int i = 0; i < 4; ++i) smallTextures[i] = Sprites().slots[10 + i].texture;
+    const uint32_t oneSmallTexture[4] = {smallTextures[0], smallTextures[0], smallTextures[0], smallTextures[0]};
     const SpriteSlot& smallSlot = Sprites().slots[10];
     float smallS = float(smallSlot.width) / smallSlot.textureWidth, smallT = float(smallSlot.height) / smallSlot.textureHeight;
     std::vector<TextLine> lines = TextLines(kSprites);
@@ -522,7 +525,8 @@ int main() {
          [&](int n) { sdlSprites(bigAt, 32, 1, n); }},
         {"8px",
          [&](int n) { for (int i = 0; i < n; ++i) DrawSprite(10, smallAt[i].x, smallAt[i].y); },
-         [&](int n) { sdlSprites(smallAt, 8, 1, n); }},
+         [&](int n) { sdlSprites(smallAt, 8, 1, n); },
+         [&](int n) { PlainSprites(smallAt, oneSmallTexture, smallS, smallT, 8, n); }},
         {"4 slots",
          [&](int n) { for (int i = 0; i < n; ++i) DrawSprite(10 + i % 4, smallAt[i].x, smallAt[i].y); },
          [&](int n) { sdlSprites(smallAt, 8, 4, n); },
@@ -580,7 +584,8 @@ int main() {
         if (scenes[s].floor) {
             Cost f = median(floors[s]);
             std::printf("%-8s plain OpenGL, a bind and a quad per sprite: %.3f us (cpu %.3f); ours/plain = %.2f "
-                        "(cpu %.2f)\n", "", f.wall, f.cpu, o.wall / f.wall, o.cpu / f.cpu);
+                        "(cpu %.2f), SDL_Renderer/plain = %.2f (cpu %.2f)\n",
+                        "", f.wall, f.cpu, o.wall / f.wall, o.cpu / f.cpu, r.wall / f.wall, r.cpu / f.cpu);
         }
     }
     std::printf("cpu time: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].cpu,
