@@ -2,8 +2,8 @@
 // against a minimal game on the runtime whose loop is only ClearScreen and PresentFrame, each
 // with the input focus, for 10 s in all, in two interleaved rounds of 5 s so that load from
 // elsewhere on the machine falls on both alike. velmora is measured once its start-up
-// animations are over. CPU time is that of the whole process (every thread), from /proc, and
-// is printed by thread too.
+// animations are over. CPU time is that of the whole process (every thread), from its CPU
+// clock, and is printed by thread too (from /proc).
 // Last line `idle: cpu velmora/clear-loop = R`. Run it under a display (xvfb-run -a).
 #include <unistd.h>
 

@@ -29,8 +29,8 @@ std::vector<PolygonVertex>& PolygonList() {
     return list;
 }
 
-// The alpha test drops fragments of alpha 0.05 or less: 12 / 255 and below.
-constexpr uint8_t kLowestAlphaPassingTheTest = 13;
+// The lowest byte alpha the alpha test lets through (13 / 255).
+constexpr uint8_t kLowestAlphaPassingTheTest = uint8_t(kAlphaTestReference * 255) + 1;
 constexpr float kPixelCentreShift = 0.375f;
 
 bool ModelViewIsIdentity() {

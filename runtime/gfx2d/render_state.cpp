@@ -90,7 +90,7 @@ void ResetRenderState(int x, int y, int width, int height) {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.05f);
+    glAlphaFunc(GL_GREATER, kAlphaTestReference);
     for (GLenum cap : {GL_DEPTH_TEST, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
                        GL_STENCIL_TEST, GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL, GL_NORMALIZE,
                        GL_LIGHTING, GL_COLOR_MATERIAL, GL_DITHER})

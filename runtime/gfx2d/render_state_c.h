@@ -11,6 +11,7 @@ namespace kestrel {
 constexpr int kBackgroundSurfaces = 8;
 constexpr int kBackgroundTiles = 8;     // tiles per side of a background surface
 constexpr int kRenderTargets = 32;
+constexpr float kAlphaTestReference = 0.05f;  // the alpha test drops fragments of this alpha or less
 
 // A tiled picture; tiles are indexed [column][row].
 struct BackgroundSurface {
