@@ -69,6 +69,13 @@ void Report(Method& m) {
 
 }  // namespace
 
+// Takes every pending event, as the frame presentation does.
+void DrainEvents(OpenGLDurudozi& renderer) {
+    platform::Event event;
+    while (renderer.PumpMessages(event)) {
+    }
+}
+
 int main() {
     OpenGLDurudozi renderer;
     if (!renderer.CreateGLWindow(64, 64, 0, kRate, 0)) {
@@ -76,17 +83,24 @@ int main() {
         return 1;
     }
     Method methods[] = {
-        {"ours", [&](double) { renderer.SwapAndPace(); }, {}},
+        {"ours",
+         [&](double) {
+             renderer.SwapAndPace();
+             platform::Event event;
+             while (renderer.NextGatheredMessage(event)) {
+             }
+         },
+         {}},
         {"busy",
          [&](double grid) {
              Swap();
-             while (platform::MonotonicMs() <= grid) renderer.PumpMessages();
+             while (platform::MonotonicMs() <= grid) DrainEvents(renderer);
          },
          {}},
         {"sleep",
          [&](double grid) {
              Swap();
-             renderer.PumpMessages();
+             DrainEvents(renderer);
              platform::SleepFor(grid - platform::MonotonicMs());
              while (platform::MonotonicMs() <= grid) {
              }

@@ -16,7 +16,7 @@ namespace kestrel {
 const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "bench game"};
 
 void GameMain() {
-    std::string mode = CommandLine.CStr();
+    std::string mode = CommandLineText().CStr();
     SetAutoPause(0);
     if (mode == "first-frame") {
         ClearScreen();

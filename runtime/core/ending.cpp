@@ -9,7 +9,6 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
-#include "files/services_c.h"
 #include "media/music.h"
 #include "media/sound_c.h"
 #include "platform/system.h"
@@ -20,13 +19,6 @@ namespace kestrel {
 namespace {
 
 bool shutDown = false;
-
-// Runtime errors anywhere in the runtime end the program the orderly way.
-[[maybe_unused]] const bool endRoutineInstalled = (SetProgramEndRoutine(EndProgram), true);
-
-// The libraries bound by name are released at exit; registered as the program starts, this
-// runs after the exit hooks that commands register later (the file write-backs).
-[[maybe_unused]] const bool libraryReleaseInstalled = std::atexit(ReleaseLoadedLibraries) == 0;
 
 // A report number: truncated toward zero, printed with "%d" (kept within int range).
 std::string ReportNumber(double value) {
@@ -49,15 +41,17 @@ void WriteEndReport() {
 
 }  // namespace
 
-// Releases the runtime in its fixed order; every object may be missing. Runs once.
+// Releases the runtime in this order; every object may be missing. Runs once. The key/value
+// and line-record write-backs and the bound libraries follow at exit (LinkRuntimeFloors).
 void RuntimeShutdown() {
     if (shutDown) return;
     shutDown = true;
     StopMusic();
-    delete Renderer;
+    delete Renderer;  // the window, and with it every texture, surface and font (NewRenderer)
     Renderer = nullptr;
     ReleaseInput();
     ReleaseSound();
+    // The network stops here, once it exists, waiting for its worker threads.
     ReleaseShoeboxes();
 }
 
@@ -70,7 +64,7 @@ void EndProgram() {
     if (ending) ExitProcess(EndStatus());
     ending = true;
     RuntimeShutdown();
-    if (DebugMode) WriteEndReport();
+    if (Core().settings.debugMode) WriteEndReport();
     ExitProcess(EndStatus());
 }
 
@@ -89,25 +83,27 @@ void DebugBreakpoint(double number) {
     double t = std::trunc(number);
     unsigned value = static_cast<unsigned>(static_cast<int>(t == t && std::fabs(t) < 2147483648.0 ? t : 0));
     std::fprintf(stderr, "BP%x\n", value);
-    Paused = 0;
+    Core().paused = 0;
     PollKeyboard();
     if (Input) Input->newFrame = true;
 }
 
 // The program's end-of-frame window handling: close requests end it, focus pauses it.
 void HandleWindowEvent(int eventType) {
+    CoreState& core = Core();
+    const bool pausing = core.settings.debugMode == 0 && core.autoPause;
     switch (static_cast<platform::EventType>(eventType)) {
         case platform::EventType::CloseRequest: EndProgram();
         case platform::EventType::FocusLost:
-            if (DebugMode == 0 && AutoPause) {
-                platform::WindowSetTitle(Concat(WindowTitle, " <pause>").CStr());
-                Paused = 1;
+            if (pausing) {
+                platform::WindowSetTitle(Concat(core.windowTitle, " <pause>").CStr());
+                core.paused = 1;
             }
             break;
         case platform::EventType::FocusGained:
-            if (DebugMode == 0 && AutoPause) {
-                platform::WindowSetTitle(WindowTitle.CStr());
-                Paused = 0;
+            if (pausing) {
+                platform::WindowSetTitle(core.windowTitle.CStr());
+                core.paused = 0;
             }
             break;
         default: break;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/lifecycle_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "files/services_c.h"
@@ -18,16 +19,6 @@ int ShowModeFromEnvironment() {
     return mode == "0" ? 0 : 1;
 }
 
-void TakeProjectSettings() {
-    ScreenWidth = GameSettings.screenWidth;
-    ScreenHeight = GameSettings.screenHeight;
-    FullscreenAtStart = GameSettings.fullscreenAtStart;
-    FrameRate = GameSettings.frameRate;
-    MultisampleSamples = GameSettings.multisampleSamples;
-    HidePointerAtStart = GameSettings.hidePointerAtStart;
-    DebugMode = GameSettings.debugMode;
-}
-
 }  // namespace
 
 }  // namespace kestrel
@@ -35,15 +26,13 @@ void TakeProjectSettings() {
 int main(int argc, char** argv) {
     using namespace kestrel;
     platform::KeepFreedMemoryForReuse();
+    LinkRuntimeFloors();
     // Quoted where needed, so that the text splits back into the same arguments.
     std::string arguments = QuoteArguments(argc - 1, argv + 1);
     KeepCommandLineText(arguments);
-    CommandLine = arguments.c_str();
-    TakeProjectSettings();
-    SetDebugFlagReader([] { return DebugMode != 0; });
-    ValueString line = CommandLine;
-    line.Reserve(256);
-    RuntimeStartup(line.CStr(), ShowModeFromEnvironment(), GameSettings.title);
+    Core().commandLine = arguments.c_str();
+    Core().settings = GameSettings;
+    RuntimeStartup(ShowModeFromEnvironment(), GameSettings.title);
     if (!Renderer || !Renderer->OwnsWindow()) {
         std::fprintf(stderr, "Cannot open an OpenGL window: %s\n", platform::WindowError());
         AppendErrorLogLine("No OpenGL window");

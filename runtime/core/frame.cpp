@@ -17,10 +17,6 @@ namespace kestrel {
 
 namespace {
 
-void PumpIfRenderer() {
-    if (Renderer) Renderer->PumpMessages();
-}
-
 // Window events go to the window handling, the rest to input.
 void DispatchEvent(const platform::Event& event) {
     switch (event.type) {
@@ -39,14 +35,26 @@ void DispatchEvent(const platform::Event& event) {
     }
 }
 
-// Wherever frames are presented, pumped events reach the window handling and input.
-[[maybe_unused]] const bool eventsRouted = (SetRenderEventSink(DispatchEvent), true);
+}  // namespace
+
+void DispatchPendingEvents() {
+    platform::Event event;
+    while (Renderer && Renderer->PumpMessages(event)) DispatchEvent(event);
+}
+
+namespace {
+
+// The frame wait has just asked the system for events: taking them needs no new request.
+void DispatchGatheredEvents() {
+    platform::Event event;
+    while (Renderer && Renderer->NextGatheredMessage(event)) DispatchEvent(event);
+}
 
 }  // namespace
 
 // Ends the program on Escape (when enabled) or on left Alt + F4.
 void CheckEndKeys(bool escapeOnly) {
-    bool end = EscapeEnabled && (KeyDown(kScanExtendedEscape) || KeyDown(kScanEscape));
+    bool end = Core().escapeEnabled && (KeyDown(kScanExtendedEscape) || KeyDown(kScanEscape));
     if (!escapeOnly) end = end || (KeyDown(kScanLeftAlt) && KeyDown(kScanF4));
     if (!end) return;
     ErrorCode = 0;
@@ -57,35 +65,38 @@ void CheckEndKeys(bool escapeOnly) {
 // Ends the frame: events, keys, pause, swap on the grid, and the next frame's start state.
 void PresentFrame() {
     if (!Renderer) return;
-    if (DebugMode) {
+    CoreState& core = Core();
+    if (core.settings.debugMode) {
         platform::WindowSetVisible(true);
         platform::WindowRaise();
     }
-    FramePrevious = FrameNow;
-    FrameNow = Renderer->ClockMs();
-    while (Paused) {
+    core.framePrevious = core.frameNow;
+    core.frameNow = Renderer->ClockMs();
+    while (core.paused) {
         ServiceMediaLoop();
-        Renderer->PumpMessages();
-        if (Paused) platform::SleepFor(100);
+        DispatchPendingEvents();
+        if (core.paused) platform::SleepFor(100);
     }
     PollKeyboard();
     if (Input) Input->newFrame = true;
     CheckEndKeys(false);
     ServiceMediaLoop();
-    Renderer->PumpMessages();
+    DispatchPendingEvents();
     bool drawn = FinishRecordedFrame();
     ReturnDrawingToScreen();
     if (drawn) Renderer->SwapAndPace();
     else Renderer->Pace();
+    // What the wait gathered, so that the next frame starts with the latest events.
+    DispatchGatheredEvents();
     StartFrameDrawing();
 }
 
 // Milliseconds since the end of start-up.
-double GetTimerMs() { return RuntimeClockMs() - TimerStart; }
+double GetTimerMs() { return RuntimeClockMs() - Core().timerStart; }
 
 // The last frame's duration; never 0 or negative.
 double GetFrameTime() {
-    double t = FrameNow - FramePrevious;
+    double t = Core().frameNow - Core().framePrevious;
     return t > 0 ? t : 1;
 }
 
@@ -105,10 +116,10 @@ void SetFrameRate(double rate) {
 double IsFullscreen() { return Renderer && Renderer->isFullscreen ? 1 : 0; }
 
 // Pause while the window is inactive.
-void SetAutoPause(double flag) { AutoPause = flag != 0; }
+void SetAutoPause(double flag) { Core().autoPause = flag != 0; }
 
 // Whether Escape ends the program.
-void SetEscapeEnabled(double flag) { EscapeEnabled = flag != 0; }
+void SetEscapeEnabled(double flag) { Core().escapeEnabled = flag != 0; }
 
 namespace {
 
@@ -118,7 +129,7 @@ void WaitStep() {
     InputActivityMark mark = MarkInputActivity();
     for (int pass = 0; pass < 15; ++pass) {
         ServiceMediaLoop();
-        PumpIfRenderer();
+        DispatchPendingEvents();
         PollKeyboard();
         if (Input) Input->newFrame = true;
         CheckEndKeys(true);
@@ -143,11 +154,11 @@ void WaitKey() {
     if (!Input) return;
     while (!KeyCharDown()) {
         ServiceMediaLoop();
-        PumpIfRenderer();
+        DispatchPendingEvents();
         WaitStep();
     }
     while (CharacterKeyHeld()) {
-        PumpIfRenderer();
+        DispatchPendingEvents();
         platform::SleepFor(1);
     }
 }

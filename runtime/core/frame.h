@@ -6,8 +6,6 @@
 // than its grid point and missed points are skipped, not made up.
 #pragma once
 
-#include "values/value_string.h"
-
 namespace kestrel {
 
 void PresentFrame();                  // ends the frame: events, end keys, pause, swap, pacing
@@ -20,6 +18,5 @@ void SetAutoPause(double flag);       // pause while the window is inactive
 void SetEscapeEnabled(double flag);   // whether Escape ends the program
 void WaitKey();                       // waits for a key press and its release
 void WaitMouse();                     // waits for a mouse button press
-double LoadBackgroundFaded(const ValueString& path);  // new background, 1.5 s cross-fade; 1 or 0
 
 }  // namespace kestrel

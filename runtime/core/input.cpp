@@ -55,15 +55,15 @@ bool LatchReadsDown(KeyLatch& latch, double now) {
     double grid = Renderer ? Renderer->nextFrameTime : 0;
     if (!latch.shown) {
         latch.shown = true;
-        latch.shownFrame = FrameNow;
+        latch.shownFrame = Core().frameNow;
         latch.shownGrid = grid;
         latch.shownAt = now;
         return true;
     }
-    bool frameMovedOn = FrameNow != latch.shownFrame && grid != latch.shownGrid;
+    bool frameMovedOn = Core().frameNow != latch.shownFrame && grid != latch.shownGrid;
     // The clock alone ends a tap only while no frame is being shown at all (the waits): a slow
     // frame must not lose a tap before the game has looked at its keys.
-    bool noFrames = FrameNow == latch.shownFrame && grid == latch.shownGrid;
+    bool noFrames = Core().frameNow == latch.shownFrame && grid == latch.shownGrid;
     if (frameMovedOn || (noFrames && now - latch.shownAt >= LatchHoldMs())) latch.pending = false;
     return latch.pending;
 }

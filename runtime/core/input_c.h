@@ -13,7 +13,7 @@ namespace kestrel {
 struct KeyLatch {
     bool pending = false;         // pressed since it was last cleared
     bool shown = false;           // a poll has reported it
-    double shownFrame = 0;        // FrameNow when it was first reported
+    double shownFrame = 0;        // the frame clock (Core().frameNow) when it was first reported
     double shownGrid = 0;         // the renderer's next grid point then
     double shownAt = 0;           // clock reading then (ms)
 };

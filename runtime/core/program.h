@@ -29,19 +29,7 @@ struct ProjectSettings {
 extern const ProjectSettings GameSettings;  // defined by the game
 void GameMain();                            // defined by the game: its main routine
 
-// Project settings in force (copied from GameSettings by the entry point).
-extern int ScreenWidth;
-extern int ScreenHeight;
-extern int FullscreenAtStart;
-extern int FrameRate;
-extern int MultisampleSamples;
-extern int HidePointerAtStart;
-extern int DebugMode;
-
-extern ValueString CommandLine;   // the command line after the program name, as one text
-extern ValueString WindowTitle;   // the title given to the start-up
-
-int RuntimeStartup(const char* commandLine, int showMode, const char* title);  // always 0
+int RuntimeStartup(int showMode, const char* title);  // always 0
 
 [[noreturn]] void EndProgram();                    // release everything, exit (0 unless an error)
 [[noreturn]] void EndAndRun(const ValueString& commandLine);  // shut down, start a program, exit 0

@@ -2,8 +2,6 @@
 //
 // main() copies the command line, takes the game's settings, starts the runtime and runs the
 // game. The error log starts empty at every run.
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/frame.h"
 #include "core/input.h"
 #include "core/input_c.h"
+#include "core/lifecycle_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
@@ -28,22 +27,10 @@
 
 namespace kestrel {
 
-int ScreenWidth = 640;
-int ScreenHeight = 480;
-int FullscreenAtStart = 0;
-int FrameRate = 60;
-int MultisampleSamples = 0;
-int HidePointerAtStart = 1;
-int DebugMode = 0;
-
-ValueString CommandLine;
-ValueString WindowTitle;
-double FrameNow = 0;
-double FramePrevious = 0;
-double TimerStart = 0;
-unsigned char AutoPause = 1;
-unsigned char Paused = 0;
-unsigned char EscapeEnabled = 1;
+CoreState& Core() {
+    static CoreState* state = new CoreState();
+    return *state;
+}
 
 namespace {
 
@@ -51,7 +38,8 @@ constexpr int kShowModeHidden = 0;
 
 
 void ResetFrameClock() {
-    FrameNow = FramePrevious = TimerStart = Renderer->ClockMs();
+    CoreState& core = Core();
+    core.frameNow = core.framePrevious = core.timerStart = Renderer->ClockMs();
 }
 
 // The window's icon: "icon.png" or "icon.bmp" beside the program, when there is one.
@@ -78,20 +66,24 @@ std::string ProgramFolder(const std::string& path) {
     return path;
 }
 
-// Brings the runtime up; returns 0 in every case.
-int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title) {
-    AutoPause = 1;
+// Brings the runtime up, in this order; returns 0 in every case.
+int RuntimeStartup(int showMode, const char* title) {
+    CoreState& core = Core();
+    const ProjectSettings& settings = core.settings;
+    core.autoPause = 1;
     // The old log goes first, so that what this start-up reports (a software renderer) stays.
     ClearErrorLog();
-    Renderer = new OpenGLDurudozi();
-    if (!Renderer->CreateGLWindow(ScreenWidth, ScreenHeight, 0, FrameRate, MultisampleSamples))
+    Renderer = NewRenderer();
+    if (!Renderer->CreateGLWindow(settings.screenWidth, settings.screenHeight, 0, settings.frameRate,
+                                  settings.multisampleSamples))
         return 0;
     platform::WindowSetTitle(title);
-    WindowTitle = title;
-    InitInput(HidePointerAtStart != 0);
+    core.windowTitle = title;
+    InitInput(settings.hidePointerAtStart != 0);
     InitSound();
+    // The network and the 3D scene start here, once they exist.
     SeedRandom(static_cast<uint32_t>(static_cast<long long>(Renderer->ClockMs())));
-    if (FullscreenAtStart)
+    if (settings.fullscreenAtStart)
         Renderer->EnterFullscreen();
     else
         Renderer->LeaveFullscreen();
@@ -114,10 +106,10 @@ int RuntimeStartup(const char* /*commandLine*/, int showMode, const char* title)
     GetFontSize(glyphWidth, glyphHeight);
     PrintText("Loading...", (screenWidth - 10 * glyphWidth) * 0.5, (screenHeight - glyphHeight) * 0.5);
     PresentFrame();
-    Paused = 0;
+    core.paused = 0;
     ResetFrameClock();
     if (showMode == kShowModeHidden) Renderer->HideGLWindow();
-    ShowPointer(HidePointerAtStart == 0 ? 1 : 0);
+    ShowPointer(settings.hidePointerAtStart == 0 ? 1 : 0);
     std::puts("Init OK");
     std::fflush(stdout);
     return 0;

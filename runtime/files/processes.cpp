@@ -8,7 +8,7 @@
 #include "files/services_c.h"
 #include "platform/clock.h"
 #include "platform/process.h"
-#include "render/renderer_c.h"
+#include "render/frame_steps_c.h"
 
 namespace kestrel {
 
@@ -27,9 +27,7 @@ int WaitForEnd(int process) {
 
 }  // namespace
 
-void KeepWindowAlive() {
-    if (Renderer) Renderer->PumpMessages();
-}
+void KeepWindowAlive() { DispatchWindowEvents(); }
 
 // Starts the program the command line names (split by the Windows rules); with wait not 0,
 // waits for its end and gives its exit code (128 + signal when a signal ended it). show is

@@ -131,8 +131,10 @@ void GiveUpThisFrame() {
     UpdateRecordingWanted();
 }
 
+}  // namespace
+
 // Nothing recorded survives its context.
-void ForgetWithWindow(bool) {
+void ForgetRecordedFrames(bool) {
     ++textureGeneration;
     Recorder& r = State();
     r.frame.Clear();
@@ -141,10 +143,6 @@ void ForgetWithWindow(bool) {
     r.shownValid = false;
     r.wholeFrame = false;
 }
-
-[[maybe_unused]] const bool releaseHooked = (AddRenderReleaseHook(ForgetWithWindow), true);
-
-}  // namespace
 
 bool frame_record_detail::Record(FrameOpKind kind, std::initializer_list<double> numbers,
                                  const char* bytes, uint32_t length) {

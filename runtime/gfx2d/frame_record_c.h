@@ -51,5 +51,7 @@ uint64_t ShownFrameInvalidations();
 bool FinishRecordedFrame();
 // Starts the next frame: blending off, background 0 under the whole screen, state reset.
 void StartFrameDrawing();
+// With the window: nothing recorded survives its context.
+void ForgetRecordedFrames(bool glUsable);
 
 }  // namespace kestrel

@@ -16,9 +16,8 @@
 #include "render/renderer_c.h"
 
 namespace kestrel {
-namespace {
 
-void ReleaseWithWindow(bool glUsable) {
+void ReleaseRenderStateWithWindow(bool glUsable) {
     RenderState& state = Render2D();
     bool deleteGl = glUsable;
     for (int n = 0; n < kBackgroundSurfaces; ++n) {
@@ -34,22 +33,14 @@ void ReleaseWithWindow(bool glUsable) {
     ForgetFramebufferEntryPoints();
 }
 
-void ResetWithWindow() {
+void ResetRenderStateForWindow() {
     DrawingImmediately();
     InvalidateShownFrame();
     ResetRenderState(0, 0, 0, 0);
 }
 
-// The 2D state is set up again whenever the renderer makes or resizes its window.
-[[maybe_unused]] const bool resetHooked = (AddRenderResetHook(ResetWithWindow), true);
-
-}  // namespace
-
 RenderState& Render2D() {
-    static RenderState* state = [] {
-        AddRenderReleaseHook(ReleaseWithWindow);
-        return new RenderState();
-    }();
+    static RenderState* state = new RenderState();
     return *state;
 }
 

@@ -15,6 +15,7 @@ void SetAlphaMode(double mode);                       // 0 off, > 0 additive, < 
 void SetViewport(double x, double y, double width, double height);  // 0 sides: whole screen
 void GetScreenSize(double& width, double& height);    // drawing surface size in pixels
 double LoadBackground(const ValueString& path);       // background picture, drawn at once; 1 or 0
+double LoadBackgroundFaded(const ValueString& path);  // new background, 1.5 s cross-fade; 1 or 0
 void GrabBackground();                                // the whole screen becomes the background
 void GrabSprite(double sprite, double x, double y, double width,
                 double height);                       // a screen rectangle into a sprite

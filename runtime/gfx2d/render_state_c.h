@@ -70,5 +70,10 @@ bool ProbeKeyColour(uint8_t& red, uint8_t& green, uint8_t& blue);
 void ClearColourBuffer();
 // Ends the active off-screen surface (if any) and returns drawing to the screen.
 void ReturnDrawingToScreen();
+// With the window: the background surfaces and render targets let go (their GL objects deleted
+// while `glUsable`).
+void ReleaseRenderStateWithWindow(bool glUsable);
+// Once the window is made or resized: the 2D state set up again for it.
+void ResetRenderStateForWindow();
 
 }  // namespace kestrel

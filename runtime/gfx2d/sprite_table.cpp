@@ -12,25 +12,14 @@ namespace {
 
 std::unique_ptr<SpriteTable> table;
 
-void ReleaseWithWindow(bool) { ClearAllSlots(); }
-
-void MakeTable() {
-    static bool hooked = false;
-    if (!hooked) AddRenderReleaseHook(ReleaseWithWindow);
-    hooked = true;
-    table.reset(new SpriteTable());
-}
-
 }  // namespace
 
 SpriteTable& Sprites() {
-    if (!table) MakeTable();
+    if (!table) table.reset(new SpriteTable());
     return *table;
 }
 
-void CreateSpriteTable() { MakeTable(); }
-
-void DestroySpriteTable() { table.reset(); }
+void ReleaseSpriteTextures(bool) { ClearAllSlots(); }
 
 void ClearAllSlots() {
     if (!table) return;

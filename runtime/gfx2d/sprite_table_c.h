@@ -38,9 +38,8 @@ struct SpriteTable {
 };
 
 SpriteTable& Sprites();        // the table; made on first use
-void CreateSpriteTable();      // a fresh table with every slot empty (renderer construction)
-void DestroySpriteTable();     // frees the table; call ClearAllSlots first while GL lives
-void ClearAllSlots();          // ClearSlot on every slot (window release)
+void ClearAllSlots();          // ClearSlot on every slot
+void ReleaseSpriteTextures(bool glUsable);  // with the window: every slot emptied
 
 inline bool IsFontSlot(int slot) { return slot >= kFirstFontSlot; }
 // The slot a game number names (truncated toward zero); false outside 0 .. 65535.

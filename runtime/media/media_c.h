@@ -1,8 +1,7 @@
-// Music and video internals: the looping state that the frame presentation services, the one
-// music player, and the video playback that the video commands drive.
+// Music and video internals: the music's state that the frame presentation services, and the
+// video playback that the video commands drive.
 //
-// Loop times are on the core's GetTimerMs scale; the core hands that clock down through
-// SetMediaTimer (until then the renderer's clock stands in).
+// Loop times are on the game's timer (GetTimerMs, through the frame steps).
 #pragma once
 
 #include <memory>
@@ -15,22 +14,25 @@ namespace kestrel {
 
 constexpr double kMinMusicLoopMs = 500;   // shorter music still loops only this often
 
-extern double MediaLoopEnd;     // when the music starts again; 0 or less = no looping
-extern double MediaVolume;      // the last volume given to the music; -1 = none since the stop
-extern ValueString MusicPath;   // the current music file, resolved when it was found
+struct MusicState {
+    double loopEnd = 0;             // when the music starts again; 0 or less = no looping
+    double volume = -1;             // the last volume given to the music; -1 = none since the stop
+    ValueString path;               // the current music file, resolved when it was found
+    platform::MediaPlayer* player = nullptr;  // null while no music is open
+    std::string name;               // as the game gave it, for the error log
+    double loopStart = 0;           // when the music last started from its beginning
+    bool lengthKnown = false;       // the loop time was set from the music's real length
+};
+MusicState& Music();
 
-using MediaTimer = double (*)();
-void SetMediaTimer(MediaTimer timer);
-
-// Restarts the music from its beginning once MediaLoopEnd has come, and notices a music that
+// Restarts the music from its beginning once its loop end has come, and notices a music that
 // failed while playing (logged, then closed). Run every frame, in every pause step and wait.
 void ServiceMediaLoop();
 
-// Opens a file as the music and plays it from the start, MediaLoopEnd set from its length.
+// Opens a file as the music and plays it from the start, the loop end set from its length.
 // False, after one log line naming `name`, when it cannot be played.
 bool StartMusic(const std::string& nativePath, const char* name);
 void SetMusicPlayerVolume(double volume);   // the player's volume (when music plays), 0 .. 1
-platform::MediaPlayer* MusicPlayer();       // null while no music is open
 
 // One line in the error log: `what` ("music", "video") named `name` cannot be played.
 void LogMediaFailure(const char* what, const char* name, const std::string& reason);

@@ -1,43 +1,41 @@
 // Music: stopping it and its volume, and the looping that the frame presentation services.
-// (PlayMusic lives beside the frame code, since it touches the pointer and the pause state.)
+// (Starting it is in playback.cpp, beside the video.)
 #include <cmath>
 
 #include "base/log.h"
 #include "media/media_c.h"
 #include "media/music.h"
-#include "render/renderer_c.h"
+#include "render/frame_steps_c.h"
 
 namespace kestrel {
 
-double MediaLoopEnd = 0;
-double MediaVolume = -1;
-ValueString MusicPath;
+MusicState& Music() {
+    static MusicState* state = new MusicState();
+    return *state;
+}
 
 namespace {
 
 constexpr double kVolumeSteps = 1000;  // the volume scale's resolution
 
-platform::MediaPlayer* musicPlayer = nullptr;
-std::string musicName;
-MediaTimer mediaTimer = RuntimeClockMs;
-double loopStart = 0;          // when the music last started from its beginning
-bool lengthKnown = false;      // the loop time was set from the music's real length
-
 double MusicLoopLengthMs() {
-    double length = platform::MediaLengthMs(musicPlayer);
-    lengthKnown = length > 0;
+    MusicState& music = Music();
+    double length = platform::MediaLengthMs(music.player);
+    music.lengthKnown = length > 0;
     return length >= kMinMusicLoopMs ? length : kMinMusicLoopMs;
 }
 
 void StartLoop() {
-    loopStart = mediaTimer();
-    MediaLoopEnd = loopStart + MusicLoopLengthMs();
+    MusicState& music = Music();
+    music.loopStart = FrameTimerMs();
+    music.loopEnd = music.loopStart + MusicLoopLengthMs();
 }
 
 // Some formats (MP3) tell their length only once they have played a little.
 void LearnLateLength() {
-    if (lengthKnown || !(MediaLoopEnd > 0) || !(platform::MediaLengthMs(musicPlayer) > 0)) return;
-    MediaLoopEnd = loopStart + MusicLoopLengthMs();
+    MusicState& music = Music();
+    if (music.lengthKnown || !(music.loopEnd > 0) || !(platform::MediaLengthMs(music.player) > 0)) return;
+    music.loopEnd = music.loopStart + MusicLoopLengthMs();
 }
 
 // The volume scale has 1000 steps; values outside 0 .. 1 play at its ends.
@@ -48,65 +46,63 @@ double PlayerVolume(double volume) {
 }
 
 void NoticeMusicFailure() {
+    MusicState& music = Music();
     std::string error;
-    if (platform::MediaPollEvents(musicPlayer, &error) != platform::MediaEvent::Failed) return;
-    LogMediaFailure("music", musicName.c_str(), error);
-    platform::MediaClose(musicPlayer);
-    musicPlayer = nullptr;
-    MediaLoopEnd = 0;
+    if (platform::MediaPollEvents(music.player, &error) != platform::MediaEvent::Failed) return;
+    LogMediaFailure("music", music.name.c_str(), error);
+    platform::MediaClose(music.player);
+    music.player = nullptr;
+    music.loopEnd = 0;
 }
 
 }  // namespace
 
-void SetMediaTimer(MediaTimer timer) {
-    if (timer) mediaTimer = timer;
-}
-
 // Stops and closes the music.
 void StopMusic() {
-    MediaVolume = -1;
-    MediaLoopEnd = 0;
-    platform::MediaStop(musicPlayer);
-    platform::MediaClose(musicPlayer);
-    musicPlayer = nullptr;
+    MusicState& music = Music();
+    music.volume = -1;
+    music.loopEnd = 0;
+    platform::MediaStop(music.player);
+    platform::MediaClose(music.player);
+    music.player = nullptr;
 }
 
 // Sets the music volume, 1 = full; the same value again does nothing.
 void SetMusicVolume(double volume) {
-    if (volume == MediaVolume) return;
-    MediaVolume = volume;
+    if (volume == Music().volume) return;
+    Music().volume = volume;
     SetMusicPlayerVolume(PlayerVolume(volume));
 }
 
-void SetMusicPlayerVolume(double volume) { platform::MediaSetVolume(musicPlayer, volume); }
-
-platform::MediaPlayer* MusicPlayer() { return musicPlayer; }
+void SetMusicPlayerVolume(double volume) { platform::MediaSetVolume(Music().player, volume); }
 
 bool StartMusic(const std::string& nativePath, const char* name) {
-    platform::MediaClose(musicPlayer);
-    musicName = name ? name : "";
+    MusicState& music = Music();
+    platform::MediaClose(music.player);
+    music.name = name ? name : "";
     std::string whyNot;
-    musicPlayer = platform::MediaOpen(nativePath.c_str(), false, &whyNot);
-    if (!musicPlayer) {
-        LogMediaFailure("music", musicName.c_str(), whyNot);
+    music.player = platform::MediaOpen(nativePath.c_str(), false, &whyNot);
+    if (!music.player) {
+        LogMediaFailure("music", music.name.c_str(), whyNot);
         return false;
     }
-    platform::MediaSeekToStart(musicPlayer);
-    platform::MediaPlay(musicPlayer);
+    platform::MediaSeekToStart(music.player);
+    platform::MediaPlay(music.player);
     StartLoop();
     return true;
 }
 
 // A stream that ended before its loop time stays silent until then.
 void ServiceMediaLoop() {
-    if (!musicPlayer) return;
+    MusicState& music = Music();
+    if (!music.player) return;
     NoticeMusicFailure();
-    if (!musicPlayer) return;
+    if (!music.player) return;
     LearnLateLength();
-    if (!(MediaLoopEnd > 0) || mediaTimer() < MediaLoopEnd) return;
+    if (!(music.loopEnd > 0) || FrameTimerMs() < music.loopEnd) return;
     StartLoop();
-    platform::MediaSeekToStart(musicPlayer);
-    platform::MediaPlay(musicPlayer);
+    platform::MediaSeekToStart(music.player);
+    platform::MediaPlay(music.player);
 }
 
 void LogMediaFailure(const char* what, const char* name, const std::string& reason) {

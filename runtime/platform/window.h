@@ -47,6 +47,7 @@ struct Event {
 };
 
 bool PollEvent(Event* event);         // takes the next pending event; false when none
+bool TakeGatheredEvent(Event* event); // as PollEvent, without asking the system for new ones
 void PumpEvents();                    // gathers pending system events into the queue
 
 }  // namespace kestrel::platform

@@ -51,8 +51,6 @@ private:
 
 WakeLateness wakeLateness;
 
-EventSink eventSink = nullptr;
-
 }  // namespace
 
 double NextGridPoint(double next, double periodMs, double now) {
@@ -75,19 +73,17 @@ int RateForPeriod(double periodMs) {
     return periodMs > 0 ? static_cast<int>(1000.0 / periodMs) : 5;
 }
 
-void SetRenderEventSink(EventSink sink) { eventSink = sink; }
+// The events the system has for the window, one at a time, gathered on demand.
+bool OpenGLDurudozi::PumpMessages(platform::Event& event) { return platform::PollEvent(&event); }
 
-// Dispatches every pending event to the sink.
-bool OpenGLDurudozi::PumpMessages() {
-    platform::Event event;
-    while (platform::PollEvent(&event))
-        if (eventSink) eventSink(event);
-    return true;
+bool OpenGLDurudozi::NextGatheredMessage(platform::Event& event) {
+    return platform::TakeGatheredEvent(&event);
 }
 
-// Waits for the grid point: sleeps while it is farther than `spinMs`, then spins. Events are
-// dispatched after each sleep and now and then while spinning, so the next frame starts with
-// the latest ones; at least once, also when the grid point has passed already.
+// Waits for the grid point: sleeps while it is farther than `spinMs`, then spins. The system's
+// events are gathered after each sleep and now and then while spinning, so the window stays
+// answered and the next frame's dispatch finds the latest ones; at least once, also when the
+// grid point has passed already.
 void OpenGLDurudozi::WaitForGridPoint(double spinMs) {
     bool pumped = false;
     double lastPump = ClockMs();
@@ -99,11 +95,11 @@ void OpenGLDurudozi::WaitForGridPoint(double spinMs) {
         } else if (now - lastPump < kSpinPumpMs) {
             continue;
         }
-        PumpMessages();
+        platform::PumpEvents();
         lastPump = ClockMs();
         pumped = true;
     }
-    if (!pumped) PumpMessages();
+    if (!pumped) platform::PumpEvents();
 }
 
 // Shows the back buffer and returns no earlier than the grid point; skips missed points.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "base/log.h"
 #include "platform/clock.h"
@@ -22,20 +22,8 @@ OpenGLDurudozi* Renderer = nullptr;
 namespace {
 
 bool softwareWarningGiven = false;
-std::vector<ReleaseHook>& ReleaseHooks() {
-    static std::vector<ReleaseHook> hooks;
-    return hooks;
-}
-std::vector<ResetHook>& ResetHooks() {
-    static std::vector<ResetHook> hooks;
-    return hooks;
-}
 
 constexpr const char* kSoftwareTitle = "!!OpenGL Software Emulation!!";
-constexpr const char* kSoftwareText =
-    "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
-    "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\nper HARDWARE "
-    "unterst\xFCtzt!";
 
 // Mesa's software rasterisers, and the one Windows shipped.
 bool IsSoftwareRenderer(const char* renderer) {
@@ -60,13 +48,12 @@ void Load(F& pointer, const char* name) {
 
 }  // namespace
 
-void AddRenderReleaseHook(ReleaseHook hook) { ReleaseHooks().push_back(hook); }
-void AddRenderResetHook(ResetHook hook) { ResetHooks().push_back(hook); }
-
 double RuntimeClockMs() { return Renderer ? Renderer->ClockMs() : platform::MonotonicMs(); }
 
 // Construction: no window yet; the frame clock starts now.
-OpenGLDurudozi::OpenGLDurudozi() { nextFrameTime = ClockMs(); }
+OpenGLDurudozi::OpenGLDurudozi(WindowLifecycle windowLifecycle) : lifecycle(std::move(windowLifecycle)) {
+    nextFrameTime = ClockMs();
+}
 
 // Destruction: releases the window and the context with it.
 OpenGLDurudozi::~OpenGLDurudozi() { ReleaseGLWindow(); }
@@ -122,7 +109,7 @@ bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, i
 bool OpenGLDurudozi::OwnsWindow() const { return madeWindow && platform::WindowIsOpen(); }
 
 void OpenGLDurudozi::ResetDrawingState() {
-    for (ResetHook hook : ResetHooks()) hook();
+    for (ResetHook hook : lifecycle.reset) hook();
 }
 
 // A software rasteriser draws everything on the processor: say so once per process.
@@ -196,10 +183,11 @@ bool OpenGLDurudozi::HideGLWindow() {
     return true;
 }
 
-// Frees the drawing families' GL objects, then the window (the context with it).
+// Frees the drawing families' GL objects and its own, then the window (the context with it).
 void OpenGLDurudozi::ReleaseGLWindow() {
     bool glUsable = OwnsWindow();
-    for (ReleaseHook hook : ReleaseHooks()) hook(glUsable);
+    for (ReleaseHook hook : lifecycle.release) hook(glUsable);
+    ReleaseScaledFrame(glUsable);
     if (!madeWindow) return;
     LeaveFullscreen();
     madeWindow = false;

@@ -1,19 +1,33 @@
 // OpenGLDurudozi: the one renderer object. It owns the window, the OpenGL context, the
 // full-screen state, the frame clock, the frame-rate grid and the extension entry points.
 //
-// The floors above plug into it rather than being called by it: the drawing families register
-// what must be released with the window and what must be set up again after the window is
-// made or resized (their 2D state), and the frame code registers where pumped events go.
+// The floors above are never called from here by name: whoever makes the renderer hands it the
+// lists of what goes with the window and what is set up again after the window is made or
+// resized (the core writes them out), and pumped events come back to the caller as values.
 #pragma once
+
+#include <vector>
 
 #include "platform/window.h"
 #include "render/gl_extensions_c.h"
 
 namespace kestrel {
 
+// What a drawing family releases with the window; `glUsable` tells whether GL objects can
+// still be deleted (the window and its context are open).
+using ReleaseHook = void (*)(bool glUsable);
+// What a drawing family sets up again once the window is made or changes size.
+using ResetHook = void (*)();
+
+// Called in their order: `release` when the window goes, `reset` once it is made or resized.
+struct WindowLifecycle {
+    std::vector<ReleaseHook> release;
+    std::vector<ResetHook> reset;
+};
+
 class OpenGLDurudozi {
 public:
-    OpenGLDurudozi();
+    explicit OpenGLDurudozi(WindowLifecycle lifecycle = {});
     virtual ~OpenGLDurudozi();
     OpenGLDurudozi(const OpenGLDurudozi&) = delete;
     OpenGLDurudozi& operator=(const OpenGLDurudozi&) = delete;
@@ -26,7 +40,8 @@ public:
     bool HideGLWindow();
     void ReleaseGLWindow();                  // frees the GL objects and destroys the window
     void SetFrameRate(int rate);             // 1000 / rate, or 2 ms for 0 or less
-    bool PumpMessages();                     // dispatches every pending event; always true
+    bool PumpMessages(platform::Event& event);  // takes the next pending event; false when none
+    bool NextGatheredMessage(platform::Event& event);  // one the frame wait gathered; false when none
     double SwapAndPace();                    // shows the frame on the grid; ms waited + 1
     double Pace();                           // as SwapAndPace for a frame already on the screen
 
@@ -48,20 +63,10 @@ private:
     void ResetDrawingState();
 
     bool madeWindow = false;         // CreateGLWindow succeeded and no release since
+    WindowLifecycle lifecycle;
 };
 
 extern OpenGLDurudozi* Renderer;     // the renderer; null before start-up and after the end
-
-// What a drawing family releases with the window; `glUsable` tells whether GL objects can
-// still be deleted (the window and its context are open).
-using ReleaseHook = void (*)(bool glUsable);
-void AddRenderReleaseHook(ReleaseHook hook);
-// What a drawing family sets up again once the window is made or changes size.
-using ResetHook = void (*)();
-void AddRenderResetHook(ResetHook hook);
-// Where pumped events go; without a sink they are dropped.
-using EventSink = void (*)(const platform::Event& event);
-void SetRenderEventSink(EventSink sink);
 
 // The renderer's clock reading, for code that has no renderer at hand.
 double RuntimeClockMs();

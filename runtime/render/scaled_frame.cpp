@@ -39,12 +39,6 @@ FrameFit CurrentFit() {
     return FitFrame(Renderer->screenWidth, Renderer->screenHeight, windowWidth, windowHeight);
 }
 
-void ReleaseFrameTexture(bool glUsable) {
-    if (glUsable && frameTexture.name) glDeleteTextures(1, &frameTexture.name);
-    frameTexture = FrameTexture{};
-}
-[[maybe_unused]] const bool releasedWithTheWindow = (AddRenderReleaseHook(ReleaseFrameTexture), true);
-
 // A texture the frame fits in, bound.
 void BindFrameTexture(int frameWidth, int frameHeight) {
     int width = PowerOfTwoAtLeast(frameWidth), height = PowerOfTwoAtLeast(frameHeight);
@@ -138,6 +132,11 @@ int WindowScaleSetting() {
 int ScaledWindowSide(int frameSide, int factor) {
     while (factor > 1 && frameSide > kMaxWindowSide / factor) --factor;
     return frameSide * factor;
+}
+
+void ReleaseScaledFrame(bool glUsable) {
+    if (glUsable && frameTexture.name) glDeleteTextures(1, &frameTexture.name);
+    frameTexture = FrameTexture{};
 }
 
 void ShowFrameScaled() {

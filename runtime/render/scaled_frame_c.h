@@ -29,6 +29,8 @@ int ScaledWindowSide(int frameSide, int factor);
 // Before the swap: the frame drawn again over the whole window when the window is not the
 // frame's size. Leaves the OpenGL state as it found it.
 void ShowFrameScaled();
+// With the window: the texture the enlarged frame is copied into.
+void ReleaseScaledFrame(bool glUsable);
 
 // A pointer position in window pixels to the frame pixel under it, and back (to the window
 // pixel at the frame pixel's top-left corner).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/lifecycle_c.h"
 #include "core/frame.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
@@ -79,11 +80,11 @@ TEST(FrameTiming, SetFrameRateTakesTheWholePartOfAnyNumber) {
 }
 
 TEST(FrameTiming, FrameTimeIsNeverZeroOrNegative) {
-    FrameNow = FramePrevious = 500;
+    Core().frameNow = Core().framePrevious = 500;
     EXPECT_EQ(GetFrameTime(), 1);
-    FramePrevious = 600;
+    Core().framePrevious = 600;
     EXPECT_EQ(GetFrameTime(), 1);
-    FramePrevious = 480;
+    Core().framePrevious = 480;
     EXPECT_EQ(GetFrameTime(), 20);
 }
 
@@ -96,7 +97,7 @@ protected:
     std::string Log() const { return test::ReadFile(dir.File("ErrorLog.txt")); }
 
     test::TempTmpdir dir;
-    OpenGLDurudozi* renderer = new OpenGLDurudozi();
+    OpenGLDurudozi* renderer = NewRenderer();
 };
 
 TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {

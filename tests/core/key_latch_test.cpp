@@ -22,7 +22,7 @@ TEST(KeyLatch, ATapLastsUntilTheNextFrameEvenWhenTheFrameIsSlow) {
     OpenGLDurudozi renderer;  // no window: only its frame clock is used
     Renderer = &renderer;
     Input = new InputState();
-    FrameNow = 1000;
+    Core().frameNow = 1000;
     renderer.nextFrameTime = 1016;
     Tap(30);
     PollKeyboard();  // the frame's own poll
@@ -31,7 +31,7 @@ TEST(KeyLatch, ATapLastsUntilTheNextFrameEvenWhenTheFrameIsSlow) {
     platform::SleepFor(250);        // a slow frame
     PollKeyboard();                 // the game looks at its keys
     EXPECT_TRUE(KeyDown(30));
-    FrameNow = 1300;  // the next frame
+    Core().frameNow = 1300;  // the next frame
     PollKeyboard();
     EXPECT_FALSE(KeyDown(30));
 

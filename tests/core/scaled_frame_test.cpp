@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/lifecycle_c.h"
 #include "core/frame.h"
 #include "gfx2d/image_c.h"
 #include "platform/window.h"
@@ -75,7 +76,7 @@ protected:
     }
 
     test::TempTmpdir dir;
-    OpenGLDurudozi* renderer = new OpenGLDurudozi();
+    OpenGLDurudozi* renderer = NewRenderer();
     int desktopWidth = 0, desktopHeight = 0;
 };
 

@@ -3,10 +3,12 @@
 //   services_bind LIBRARY FUNCTION
 #include <cstdio>
 
+#include "core/lifecycle_c.h"
 #include "kestrel.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
+    kestrel::LinkRuntimeFloors();  // as the runtime's own main does
     kestrel::ValueString library(argv[1]);
     void* function = nullptr;
     kestrel::BindLibraryFunction(library, argv[2], function);

@@ -267,13 +267,13 @@ std::atomic<int> drawingResets{0};
 TEST_F(FileDialogTest, FullScreenIsLeftForTheChooserAndTakenAgainAfter) {
     if (!OwnDisplay()) GTEST_SKIP() << "needs Xvfb, zenity and xdotool";
     struct RendererInUse {
-        OpenGLDurudozi renderer;
+        OpenGLDurudozi renderer{WindowLifecycle{{}, {[] { ++drawingResets; }}}};
         RendererInUse() { Renderer = &renderer; }
         ~RendererInUse() { Renderer = nullptr; }
     } game;
     ASSERT_TRUE(game.renderer.CreateGLWindow(640, 480, 0, 60, 0));
     ASSERT_TRUE(game.renderer.EnterFullscreen());
-    AddRenderResetHook([] { ++drawingResets; });
+    drawingResets = 0;
     std::atomic<int> resetsWhileShown{-1};
     {
         ChooserDriver driver({"key Escape"}, [&] { resetsWhileShown = drawingResets.load(); });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "render/frame_steps_c.h"
 #include "render/renderer_c.h"
 #include "support/process.h"
 
@@ -45,13 +46,18 @@ public:
         renderer = std::make_unique<OpenGLDurudozi>();
         Renderer = renderer.get();
         opened = renderer->CreateGLWindow(64, 48, 0, 60, 0);
-        SetRenderEventSink([](const platform::Event& event) {
-            if (event.type == platform::EventType::CloseRequest) WriteFile(FlagFile(), "seen");
-        });
+        coreSteps = InstalledFrameSteps();
+        FrameSteps steps = coreSteps;
+        steps.dispatchEvents = [] {
+            platform::Event event;
+            while (Renderer && Renderer->PumpMessages(event))
+                if (event.type == platform::EventType::CloseRequest) WriteFile(FlagFile(), "seen");
+        };
+        InstallFrameSteps(steps);
         if (opened) windowId = FindWindow(getpid(), 10);
     }
     ~PumpedWindow() {
-        SetRenderEventSink(nullptr);
+        InstallFrameSteps(coreSteps);
         renderer.reset();
         Renderer = nullptr;
     }
@@ -64,6 +70,7 @@ private:
         return file;
     }
     std::unique_ptr<OpenGLDurudozi> renderer;
+    FrameSteps coreSteps;
 };
 
 }  // namespace kestrel::test

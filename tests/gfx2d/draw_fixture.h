@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lifecycle_c.h"
 #include "core/runtime_c.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/drawing_c.h"
@@ -36,9 +37,9 @@ protected:
         if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         // Other test programs open windows meanwhile and take the focus: a frame must not
         // stand still for that.
-        AutoPause = 0;
-        Paused = 0;
-        renderer = new OpenGLDurudozi();
+        Core().autoPause = 0;
+        Core().paused = 0;
+        renderer = NewRenderer();
         renderer->alphaBits = WantAlphaBits();
         Renderer = renderer;
         ASSERT_TRUE(renderer->CreateGLWindow(WindowWidth(), WindowHeight(), 0, 60, 0))
@@ -56,7 +57,7 @@ protected:
             delete renderer;
         }
         Renderer = nullptr;
-        AutoPause = 1;
+        Core().autoPause = 1;
         SetFramebuffersDisabled(false);
         Sprites().spriteColourKey = kDefaultSpriteKey;
         Sprites().fontColourKey = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lifecycle_c.h"
 #include "core/runtime_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/fonts_c.h"
@@ -115,7 +116,7 @@ class TextDrawing : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!test::HaveDisplay()) return;
-        Renderer = new OpenGLDurudozi();
+        Renderer = NewRenderer();
         if (!Renderer->CreateGLWindow(kWidth, kHeight, 0, 60, 0)) {
             delete Renderer;
             Renderer = nullptr;

@@ -45,7 +45,7 @@ void Say(const char* line) {
 }  // namespace
 
 void GameMain() {
-    const std::string folder = std::string(CommandLine.CStr()) + "/";
+    const std::string folder = std::string(CommandLineText().CStr()) + "/";
     for (int picture = 0; picture < kPictures; ++picture) {
         DrawPicture(picture);
         GrabSprite(1 + picture, 0, 0, kWidth, kHeight / 2);

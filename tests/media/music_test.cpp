@@ -42,8 +42,8 @@ protected:
         MediaWindow::TearDown();
     }
 
-    static double Position() { return platform::MediaPositionMs(MusicPlayer()); }
-    static double Length() { return platform::MediaLengthMs(MusicPlayer()); }
+    static double Position() { return platform::MediaPositionMs(Music().player); }
+    static double Length() { return platform::MediaLengthMs(Music().player); }
     static void PresentUntilTimer(double timerMs) {
         for (int i = 0; i < kMaxFrames && GetTimerMs() < timerMs; ++i) PresentFrame();
     }
@@ -53,7 +53,7 @@ protected:
         double before = GetTimerMs();
         PlayMusic(file.c_str());
         double after = GetTimerMs();
-        ASSERT_NE(MusicPlayer(), nullptr) << file;
+        ASSERT_NE(Music().player, nullptr) << file;
         double start = Position();
         PresentUntilTimer(after + kSettleMs);
         EXPECT_GT(Position(), start) << file << ": the position advances while frames are presented";
@@ -61,8 +61,8 @@ protected:
         double length = Length();
         EXPECT_NEAR(length, fileLength, fileLength * kLengthTolerance) << file;
         double loop = std::max(length, kMinMusicLoopMs);
-        EXPECT_GE(MediaLoopEnd, before + loop) << file;
-        EXPECT_LE(MediaLoopEnd, after + loop) << file;
+        EXPECT_GE(Music().loopEnd, before + loop) << file;
+        EXPECT_LE(Music().loopEnd, after + loop) << file;
     }
     // How many of this process's descriptors are open on the file.
     static int OpenDescriptors(const std::string& file) {
@@ -82,17 +82,17 @@ std::string MusicTest::oneSecond;
 
 TEST_F(MusicTest, RunsWithFramesAndStartsAgainFromTheBeginningAfterItsLength) {
     PlayAndCheckLoopTime(oneSecond, 1000);
-    EXPECT_EQ(MediaVolume, 1);
-    EXPECT_STREQ(MusicPath.CStr(), oneSecond.c_str());
+    EXPECT_EQ(Music().volume, 1);
+    EXPECT_STREQ(Music().path.CStr(), oneSecond.c_str());
 
-    double loopEnd = MediaLoopEnd;
+    double loopEnd = Music().loopEnd;
     double beforeRestart = -1;
-    for (int i = 0; i < kMaxFrames && MediaLoopEnd == loopEnd; ++i) {
+    for (int i = 0; i < kMaxFrames && Music().loopEnd == loopEnd; ++i) {
         beforeRestart = Position();
         PresentFrame();
     }
     double restarted = Position();
-    EXPECT_GE(MediaLoopEnd, loopEnd + Length()) << "the next loop time follows from the restart";
+    EXPECT_GE(Music().loopEnd, loopEnd + Length()) << "the next loop time follows from the restart";
     EXPECT_GT(beforeRestart, Length() / 2);
     EXPECT_LT(restarted, Length() / 2) << "at the loop time the frame service starts it again";
     EXPECT_LT(restarted, beforeRestart);
@@ -114,19 +114,19 @@ TEST_F(MusicTest, EveryFormatOfAFreshMachinePlaysWithItsLength) {
 TEST_F(MusicTest, MusicShorterThanHalfASecondLoopsEveryHalfSecond) {
     std::string shortTone = MakeTone(*media, "short.ogg", 0.2, "vorbisenc ! oggmux");
     PlayAndCheckLoopTime(shortTone, 200);
-    double loopEnd = MediaLoopEnd;
+    double loopEnd = Music().loopEnd;
     PresentUntilTimer(loopEnd);
     PresentFrame();
-    EXPECT_GE(MediaLoopEnd, loopEnd + kMinMusicLoopMs);
+    EXPECT_GE(Music().loopEnd, loopEnd + kMinMusicLoopMs);
 }
 
 TEST_F(MusicTest, MissingFileStopsTheMusicAndSaysNothing) {
     PlayMusic(oneSecond.c_str());
-    ASSERT_NE(MusicPlayer(), nullptr);
+    ASSERT_NE(Music().player, nullptr);
     PlayMusic(media->File("absent.ogg").c_str());
-    EXPECT_EQ(MusicPlayer(), nullptr);
-    EXPECT_EQ(MediaLoopEnd, 0);
-    EXPECT_STREQ(MusicPath.CStr(), media->File("absent.ogg").c_str());
+    EXPECT_EQ(Music().player, nullptr);
+    EXPECT_EQ(Music().loopEnd, 0);
+    EXPECT_STREQ(Music().path.CStr(), media->File("absent.ogg").c_str());
     EXPECT_EQ(OpenDescriptors(oneSecond), 0);
     PresentFrame();
     EXPECT_TRUE(Log().empty());
@@ -134,17 +134,17 @@ TEST_F(MusicTest, MissingFileStopsTheMusicAndSaysNothing) {
 
 TEST_F(MusicTest, StopMusicReleasesThePipelineAndItsFile) {
     PlayMusic(oneSecond.c_str());
-    ASSERT_NE(MusicPlayer(), nullptr);
+    ASSERT_NE(Music().player, nullptr);
     EXPECT_GE(OpenDescriptors(oneSecond), 1);
     SetMusicVolume(0.25);
     StopMusic();
-    EXPECT_EQ(MusicPlayer(), nullptr);
+    EXPECT_EQ(Music().player, nullptr);
     EXPECT_EQ(OpenDescriptors(oneSecond), 0);
-    EXPECT_EQ(MediaLoopEnd, 0);
-    EXPECT_EQ(MediaVolume, -1);
+    EXPECT_EQ(Music().loopEnd, 0);
+    EXPECT_EQ(Music().volume, -1);
     StopMusic();
     SetMusicVolume(0.5);  // remembered for later, no player to reach
-    EXPECT_EQ(MediaVolume, 0.5);
+    EXPECT_EQ(Music().volume, 0.5);
     PresentFrame();
 }
 
@@ -156,7 +156,7 @@ TEST_F(MusicTest, MusicInsideTheDataArchivePlays) {
     SetShoeboxPath(DataShoebox, media->File("data.box").c_str());
 
     PlayAndCheckLoopTime(media->File("song.ogg"), 1000);
-    EXPECT_NE(std::string(MusicPath.CStr()), media->File("song.ogg")) << "the unpacked copy plays";
+    EXPECT_NE(std::string(Music().path.CStr()), media->File("song.ogg")) << "the unpacked copy plays";
 }
 
 TEST_F(MusicTest, FileGStreamerCannotPlayLeavesOneLogLineAndNoMusic) {
@@ -187,8 +187,8 @@ TEST_F(MusicTest, FileGStreamerCannotPlayLeavesOneLogLineAndNoMusic) {
         std::remove(dir.File("ErrorLog.txt").c_str());
         WriteFile(media->File(u.name), u.bytes);
         PlayMusic(media->File(u.name).c_str());
-        EXPECT_EQ(MusicPlayer(), nullptr) << u.name;
-        EXPECT_EQ(MediaLoopEnd, 0) << u.name;
+        EXPECT_EQ(Music().player, nullptr) << u.name;
+        EXPECT_EQ(Music().loopEnd, 0) << u.name;
         std::vector<std::string> log = Log();
         ASSERT_EQ(log.size(), 1u) << u.name;
         EXPECT_NE(log[0].find(media->File(u.name)), std::string::npos) << log[0];

@@ -254,6 +254,14 @@ bool PollEvent(Event* event) {
     return false;
 }
 
+bool TakeGatheredEvent(Event* event) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (Translate(e, event)) return true;
+    return false;
+}
+
 // Takes the next pending key or text event only; window and mouse events stay queued.
 bool PollKeyEvent(Event* event) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;

@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "core/input_c.h"
+#include "core/runtime_c.h"
 #include "kestrel.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -138,11 +139,11 @@ void EchoFrame() {
 
 void GameMain() {
     std::printf("timer %.3f\n", GetTimerMs());
-    std::printf("size %d %d\n", ScreenWidth, ScreenHeight);
+    std::printf("size %d %d\n", Core().settings.screenWidth, Core().settings.screenHeight);
     std::printf("cwd %s\n", platform::CurrentDirectory().c_str());
     std::printf("fullscreen %g\n", IsFullscreen());
     std::fflush(stdout);
-    std::istringstream args(CommandLine.CStr());
+    std::istringstream args(Core().commandLine.CStr());
     std::string word;
     long frames = -1;
     while (args >> word) {

@@ -1,4 +1,5 @@
-// The main of every test program. Death tests re-run the test program instead of forking it,
+// The main of every test program. It links the runtime's floors as the runtime's own main does,
+// so that each family meets the core as in a game. Death tests re-run the test program instead of forking it,
 // which keeps X11 and GL state out of the children. A runtime command that ends the program
 // (exit code 0) in the middle of an ordinary test would otherwise count as a pass: that ends
 // the program with a failure instead.
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/lifecycle_c.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ bool IsDeathTestChild(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kestrel::LinkRuntimeFloors();
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!IsDeathTestChild(argc, argv)) {

@@ -1,19 +1,15 @@
-// Starting music and playing video: the media commands that reach into the pointer, the pause
-// state, the keys and the event pump, so they live beside the frame code.
+// Starting music and playing video: the media commands that pass the pointer and the pause
+// state through the frame steps, and keep the window answered while a clip plays.
 #include <string>
 
 #include "base/errors.h"
-#include "core/frame.h"
-#include "core/input.h"
-#include "core/input_c.h"
-#include "core/runtime_c.h"
 #include "data/data_files_c.h"
-#include "gfx2d/drawing_c.h"
-#include "gfx2d/render_state_c.h"
 #include "media/media_c.h"
 #include "media/music.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/frame_steps_c.h"
+#include "render/renderer_c.h"
 
 namespace kestrel {
 
@@ -21,17 +17,10 @@ namespace {
 
 constexpr double kKeyWaitPassMs = 5;  // the wait for keys and buttons to be let go
 
-// Loop times are measured on the game's timer.
-[[maybe_unused]] const bool mediaTimed = (SetMediaTimer(GetTimerMs), true);
-
-bool PointerVisible() { return Input && Input->pointerVisible; }
-
-bool KeyOrButtonDown() { return KeyCharDown() || AnyMouseButton(); }
-
 // So the key or click that started the video does not stop it at once.
 void WaitForKeysAndButtonsUp() {
     while (KeyOrButtonDown()) {
-        Renderer->PumpMessages();
+        DispatchWindowEvents();
         platform::SleepFor(kKeyWaitPassMs);
     }
 }
@@ -40,7 +29,7 @@ void RunVideo(VideoPlayback& video, bool looped) {
     for (;;) {
         if (KeyOrButtonDown()) return;
         ServiceMediaLoop();
-        Renderer->PumpMessages();
+        DispatchWindowEvents();
         if (!video.Advance(looped)) return;
     }
 }
@@ -51,8 +40,7 @@ double PlayClip(const ValueString& file, bool looped) {
         return kErrorFileAccess;
     // The pictures go to the window with the second texture unit off; every other GL setting
     // of the game's drawing is kept across the video.
-    ReturnDrawingToScreen();
-    BindSlot(-1);
+    DrawToScreen();
     VideoPlayback video;
     if (!video.Open(resolved, file.CStr())) return 0;
     int width = 0, height = 0;
@@ -68,23 +56,24 @@ double PlayClip(const ValueString& file, bool looped) {
 // Starts the file as looping music; a file that is not found stops the music and says nothing.
 void PlayMusic(const ValueString& file) {
     StopMusic();
-    MusicPath = file;
+    MusicState& music = Music();
+    music.path = file;
     std::string resolved;
     if (!ResolveDataFile(DataShoebox, file.CStr(), resolved)) return;
-    MusicPath = resolved.c_str();
-    bool pointerWasVisible = PointerVisible();
-    ShowPointer(0);
+    music.path = resolved.c_str();
+    bool pointerWasShown = PointerShown();
+    ShowPointerStep(false);
     StartMusic(resolved, file.CStr());
-    ShowPointer(pointerWasVisible ? 1 : 0);
-    if (MediaVolume != 1) {
-        MediaVolume = 1;
+    ShowPointerStep(pointerWasShown);
+    if (music.volume != 1) {
+        music.volume = 1;
         SetMusicPlayerVolume(1);
     }
-    Paused = 0;
+    ResumeFrames();
     // The mouse passes through the shared level and back to being taken.
-    if (!PointerVisible()) {
-        ShowPointer(1);
-        ShowPointer(0);
+    if (!PointerShown()) {
+        ShowPointerStep(true);
+        ShowPointerStep(false);
     }
 }
 
