@@ -9,11 +9,11 @@
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
-#include "files/services_c.h"
 #include "media/music.h"
 #include "media/sound_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 
