@@ -14,8 +14,7 @@
 #include "values/conversion.h"    // number and text conversion
 #include "values/strings.h"       // string functions
 #include "values/maths.h"         // maths and random numbers
-#include "values/arrays.h"        // arrays, data lists, debug output
-#include "values/platform_info.h" // platform information query
+#include "values/arrays.h"        // arrays, data lists, calls by name
 #include "data/data_files.h"      // data archives
 #include "gfx2d/images.h"         // texture slots, image loading
 #include "gfx2d/render_state.h"   // viewport, alpha mode, backgrounds, screen surfaces
@@ -27,7 +26,8 @@
 #include "files/file_commands.h"  // file channels
 #include "files/ini_files.h"      // key/value files
 #include "files/line_files.h"     // line-record files
-#include "files/services.h"       // folder listing, processes, web download, file dialogs, libraries
+#include "system/services.h"      // folder listing, processes, web download, file dialogs, libraries, debug output
+#include "system/platform_info.h" // platform information query
 #include "media/music.h"          // music and video
 #include "media/sound.h"          // sound effects
 #include "pathfinding/pathfinding.h"  // path search over cost grids

@@ -13,6 +13,7 @@
 #include "media/sound_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

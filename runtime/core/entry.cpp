@@ -5,9 +5,9 @@
 #include "core/lifecycle_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
-#include "files/services_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

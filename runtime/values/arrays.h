@@ -1,4 +1,4 @@
-// Arrays of numbers and texts with up to four dimensions, data lists and debug output.
+// Arrays of numbers and texts with up to four dimensions, data lists and CallByName.
 //
 // Arrays are dimensioned at run time and every element access is bounds-checked: an index
 // outside the bounds is runtime error 9, storage that cannot be had is error 7. Elements are
@@ -92,7 +92,5 @@ struct CallableRoutine {
 };
 void SetCallableRoutines(const CallableRoutine* table);  // the program's table for CallByName
 double CallByName(const ValueString& name);   // 1 when a routine of that name was called, else 0
-
-void DebugOutput(const ValueString& text);    // "TX" + text to an attached debugger, else nothing
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 // CallByName: calls one of the program's routines, found by name in a table it provides.
 #include <cstring>
 
+#include "base/debugger_c.h"
 #include "values/arrays.h"
 
 namespace kestrel {
@@ -25,7 +26,7 @@ double CallByName(const ValueString& name) {
     ValueString message("CALLBYNAME \"");
     message += name;
     message += "\" *** failed ***\n";
-    DebugOutput(message);
+    TellDebugger(message.CStr());
     return 0.0;
 }
 

@@ -1,5 +1,5 @@
-// Shared fixture of the file tests: a fresh folder per test, and the check that a statement
-// ends the program with a given runtime error.
+// Shared fixture of the file and system-service tests: a fresh folder per test, and the check
+// that a statement ends the program with a given runtime error.
 #pragma once
 
 #include <gtest/gtest.h>

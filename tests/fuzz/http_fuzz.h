@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/http_response_c.h"
+#include "system/http_response_c.h"
 
 namespace kestrel::fuzz {
 

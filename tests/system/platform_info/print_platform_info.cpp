@@ -2,7 +2,7 @@
 // can run it under a fixed wall clock.
 #include <cstdio>
 
-#include "values/platform_info.h"
+#include "system/platform_info.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

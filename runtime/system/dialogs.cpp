@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "base/log.h"
-#include "files/services.h"
-#include "files/services_c.h"
 #include "platform/dialog.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/renderer_c.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

@@ -8,9 +8,10 @@
 
 #include "render/renderer_c.h"
 #include "platform/sysinfo.h"
+#include "render/gl_registry_c.h"
 #include "support/process.h"
-#include "values/platform_info.h"
-#include "values/platform_info_c.h"
+#include "system/platform_info.h"
+#include "system/platform_info_c.h"
 
 namespace kestrel {
 namespace {

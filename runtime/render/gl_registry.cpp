@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/window.h"
-#include "values/platform_info_c.h"
+#include "render/gl_registry_c.h"
 
 #ifndef GL_NUM_EXTENSIONS
 #define GL_NUM_EXTENSIONS 0x821D
@@ -24,7 +24,7 @@ namespace kestrel {
 namespace {
 
 const GlFunctionEntry kGlFunctions[] = {
-#include "values/gl_function_table.inc"
+#include "render/gl_registry_table.inc"
 };
 
 using GetStringiProc = const GLubyte* (*)(GLenum name, GLuint index);

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "files/services_c.h"
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "kestrel.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 namespace {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "files/services_c.h"
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "kestrel.h"
 #include "platform/dialog.h"
 #include "platform/posix/posix_c.h"
 #include "render/renderer_c.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 namespace {

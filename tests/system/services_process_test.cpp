@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "files/services_c.h"
-#include "files_fixture.h"
+#include "files/files_fixture.h"
 #include "kestrel.h"
 #include "services_fixture.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 namespace {

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "files_fixture.h"
-#include "files/services_c.h"
+#include "files/files_fixture.h"
 #include "kestrel.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 namespace {

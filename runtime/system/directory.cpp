@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "files/services.h"
-#include "files/services_c.h"
 #include "platform/directory.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

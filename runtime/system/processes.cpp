@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "base/paths_c.h"
-#include "files/services.h"
-#include "files/services_c.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "render/frame_steps_c.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

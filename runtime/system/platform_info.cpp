@@ -1,12 +1,13 @@
 // Platform information query: platform name, OpenGL functions, machine id, device kind, local
 // time and battery charge, by text key.
-#include "values/platform_info.h"
+#include "system/platform_info.h"
 
 #include <cstring>
 
 #include "platform/sysinfo.h"
+#include "render/gl_registry_c.h"
+#include "system/platform_info_c.h"
 #include "values/conversion.h"
-#include "values/platform_info_c.h"
 
 namespace kestrel {
 

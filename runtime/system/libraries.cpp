@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/paths_c.h"
-#include "files/services.h"
-#include "files/services_c.h"
 #include "platform/library.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

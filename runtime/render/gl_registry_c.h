@@ -1,12 +1,8 @@
-// Internals of the platform information query: time and machine id texts, and the table of
-// OpenGL functions with the versions and extensions that provide them.
+// The OpenGL function registry: which GL versions and extensions provide each function, and
+// whether the current context offers one.
 #pragma once
 
-#include <cstdint>
 #include <string>
-
-#include "platform/sysinfo.h"
-#include "values/value_string.h"
 
 namespace kestrel {
 
@@ -29,8 +25,5 @@ const GlFunctionEntry* FindGlFunction(const char* name);  // null for a name no 
 bool GlFunctionProvided(const GlFunctionEntry& entry, const GlContextFacts& context);
 bool CurrentGlContextFacts(GlContextFacts* facts);  // false without a current context
 bool GlFunctionAvailable(const char* name);         // offered by the current context
-
-ValueString MachineIdText(uint32_t serial);                         // XOR mask, bytes low first, hex
-ValueString CalendarTimeText(const platform::CalendarTime& time);  // "2026-1-1  7: 4: 9"
 
 }  // namespace kestrel

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/paths_c.h"
-#include "files/http_response_c.h"
-#include "files/services.h"
-#include "files/services_c.h"
 #include "platform/atomic_file.h"
 #include "platform/socket.h"
+#include "system/http_response_c.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

@@ -1,5 +1,6 @@
 // System services: the current folder listed, other programs started, documents fetched over
-// HTTP, the desktop's file chooser, and functions of shared libraries bound by name.
+// HTTP, the desktop's file chooser, functions of shared libraries bound by name, and text for
+// an attached debugger.
 //
 // None of them raises a runtime error of its own (ListDirectory dimensions its array, with the
 // array's errors 7 and 9): failures come back as 0, "NO_FILE" or a null pointer. Commands that
@@ -17,5 +18,6 @@ double DownloadFile(const ValueString& host, const ValueString& path, double por
 ValueString CommandLineText();                                       // the program's arguments, quoted
 ValueString FileDialog(double save, const ValueString& filter);      // the chosen path, or "NO_FILE"
 void BindLibraryFunction(ValueString& library, const ValueString& function, void*& pointer);  // null: missing
+void DebugOutput(const ValueString& text);    // "TX" + text to an attached debugger, else nothing
 
 }  // namespace kestrel

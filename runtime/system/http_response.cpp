@@ -1,5 +1,5 @@
 // The HTTP response reader of DownloadFile.
-#include "files/http_response_c.h"
+#include "system/http_response_c.h"
 
 namespace kestrel {
 

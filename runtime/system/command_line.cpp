@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "files/services.h"
-#include "files/services_c.h"
+#include "system/services.h"
+#include "system/services_c.h"
 
 namespace kestrel {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "files/http_response_c.h"
 #include "fuzz/http_fuzz.h"
 #include "support/process.h"
+#include "system/http_response_c.h"
 
 namespace kestrel {
 namespace {
