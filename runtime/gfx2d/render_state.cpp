@@ -31,7 +31,6 @@ void ReleaseWithWindow(bool glUsable) {
     }
     state.currentTarget = -1;
     state.currentSlot = -1;
-    ForgetFramebufferEntryPoints();
 }
 
 void ResetWithWindow() {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "platform/window.h"
-#include "render/gl_extensions_c.h"
 
 namespace kestrel {
 
@@ -42,7 +41,6 @@ public:
 private:
     bool OpenWindowWithSamples(int width, int height);
     void WarnIfSoftwareRenderer();
-    void LoadExtensions();
     void WaitForGridPoint(double spinMs);
     double PaceTo(double spinMs);
     void ResetDrawingState();
