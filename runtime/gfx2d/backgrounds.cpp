@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/log.h"
-#include "render/gl_extensions_c.h"
+#include "render/gl_functions_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/image_c.h"
@@ -119,10 +119,10 @@ void DrawBackground(int surface) {
     if (!b || b->columns == 0 || !HaveGlContext()) return;
     if (RecordFrameOp(FrameOpKind::Background, {double(surface)})) return;
     glDisable(GL_ALPHA_TEST);
-    if (GlExt.glActiveTextureARB) {
-        GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
+    if (Gl().glActiveTextureARB) {
+        Gl().glActiveTextureARB(GL_TEXTURE1_ARB);
         glDisable(GL_TEXTURE_2D);
-        GlExt.glActiveTextureARB(GL_TEXTURE0_ARB);
+        Gl().glActiveTextureARB(GL_TEXTURE0_ARB);
     }
     glEnable(GL_TEXTURE_2D);
     Render2D().currentSlot = 0;

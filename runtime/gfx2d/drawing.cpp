@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "render/renderer_c.h"
+#include "render/gl_functions_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
@@ -101,8 +101,8 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
     RenderState& state = Render2D();
     state.currentSlot = slot;
     bool second = secondSlot >= 0 && secondSlot < kSlotCount;
-    if (GlExt.glActiveTextureARB && (second || !state.secondUnitOff)) {
-        GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
+    if (Gl().glActiveTextureARB && (second || !state.secondUnitOff)) {
+        Gl().glActiveTextureARB(GL_TEXTURE1_ARB);
         if (second) {
             const SpriteSlot& s2 = Sprites().slots[secondSlot];
             glBindTexture(GL_TEXTURE_2D, mipmap ? s2.mipmapTexture : s2.texture);
@@ -110,7 +110,7 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
         } else {
             glDisable(GL_TEXTURE_2D);
         }
-        GlExt.glActiveTextureARB(GL_TEXTURE0_ARB);
+        Gl().glActiveTextureARB(GL_TEXTURE0_ARB);
         state.secondUnitOff = !second;
     }
     if (slot < 0 || slot >= kSlotCount) {

@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "base/numbers_c.h"
@@ -15,41 +15,24 @@
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
-#include "platform/window.h"
+#include "render/gl_functions_c.h"
 
 namespace kestrel {
 namespace {
 
-FramebufferEntryPoints entryPoints;
-bool entryPointsLoaded = false;
+constexpr std::string_view kFramebufferObject = "GL_EXT_framebuffer_object";
+
 bool framebuffersDisabled = false;
 
-template <typename F>
-void Load(F& pointer, const char* name) {
-    pointer = reinterpret_cast<F>(platform::GlProcAddress(name));
-}
-
-void LoadEntryPoints() {
-    entryPoints = FramebufferEntryPoints{};
-    entryPointsLoaded = true;
-    const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!names || !std::strstr(names, "GL_EXT_framebuffer_object")) return;
-    Load(entryPoints.glBindRenderbufferEXT, "glBindRenderbufferEXT");
-    Load(entryPoints.glDeleteRenderbuffersEXT, "glDeleteRenderbuffersEXT");
-    Load(entryPoints.glGenRenderbuffersEXT, "glGenRenderbuffersEXT");
-    Load(entryPoints.glRenderbufferStorageEXT, "glRenderbufferStorageEXT");
-    Load(entryPoints.glBindFramebufferEXT, "glBindFramebufferEXT");
-    Load(entryPoints.glDeleteFramebuffersEXT, "glDeleteFramebuffersEXT");
-    Load(entryPoints.glGenFramebuffersEXT, "glGenFramebuffersEXT");
-    Load(entryPoints.glCheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT");
-    Load(entryPoints.glFramebufferTexture2DEXT, "glFramebufferTexture2DEXT");
-    Load(entryPoints.glFramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT");
+// The context names the extension and every one of its entry points was found.
+bool FramebuffersUsable() {
+    return !framebuffersDisabled && HaveGlContext() && Gl().Complete(kFramebufferObject);
 }
 
 bool HasFramebufferObject(const RenderTarget& t) { return t.width != 0 || t.height != 0; }
 
 // Attaches the sprite's texture and the depth buffer to the bound framebuffer.
-void AttachBuffers(const FramebufferEntryPoints& fb, const RenderTarget& t) {
+void AttachBuffers(const GlFunctions& fb, const RenderTarget& t) {
     fb.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
                                  Sprites().slots[t.sprite].texture, 0);
     fb.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
@@ -58,8 +41,8 @@ void AttachBuffers(const FramebufferEntryPoints& fb, const RenderTarget& t) {
 
 // A framebuffer with a depth buffer of the texture's size; kept only when it is complete.
 void MakeFramebuffer(RenderTarget& t, int textureWidth, int textureHeight) {
-    const FramebufferEntryPoints& fb = FramebufferExt();
-    if (!fb.Complete()) return;
+    if (!FramebuffersUsable()) return;
+    const GlFunctions& fb = Gl();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
     fb.glGenFramebuffersEXT(1, &t.framebuffer);
@@ -115,8 +98,8 @@ void LeaveTarget() {
     if (state.currentTarget < 0) return;
     const RenderTarget& t = state.renderTargets[state.currentTarget];
     if (HasFramebufferObject(t)) {
-        const FramebufferEntryPoints& fb = FramebufferExt();
-        if (!fb.Complete()) return;
+        if (!FramebuffersUsable()) return;
+        const GlFunctions& fb = Gl();
         fb.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         fb.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
         return;
@@ -130,30 +113,11 @@ void LeaveTarget() {
 
 }  // namespace
 
-bool FramebufferEntryPoints::Complete() const {
-    return glBindRenderbufferEXT && glDeleteRenderbuffersEXT && glGenRenderbuffersEXT &&
-           glRenderbufferStorageEXT && glBindFramebufferEXT && glDeleteFramebuffersEXT &&
-           glGenFramebuffersEXT && glCheckFramebufferStatusEXT && glFramebufferTexture2DEXT &&
-           glFramebufferRenderbufferEXT;
-}
-
-const FramebufferEntryPoints& FramebufferExt() {
-    static const FramebufferEntryPoints none;
-    if (framebuffersDisabled || !HaveGlContext()) return none;
-    if (!entryPointsLoaded) LoadEntryPoints();
-    return entryPoints;
-}
-
-void ForgetFramebufferEntryPoints() {
-    entryPoints = FramebufferEntryPoints{};
-    entryPointsLoaded = false;
-}
-
 void SetFramebuffersDisabled(bool disabled) { framebuffersDisabled = disabled; }
 
 void DeleteTargetBuffers(RenderTarget& t) {
-    const FramebufferEntryPoints& fb = FramebufferExt();
-    if (fb.Complete()) {
+    if (FramebuffersUsable()) {
+        const GlFunctions& fb = Gl();
         if (t.framebuffer) fb.glDeleteFramebuffersEXT(1, &t.framebuffer);
         if (t.depthBuffer) fb.glDeleteRenderbuffersEXT(1, &t.depthBuffer);
     }
@@ -204,8 +168,8 @@ void UseScreen(double target) {
     state.currentTarget = n;
     const RenderTarget& t = state.renderTargets[n];
     const SpriteSlot& s = Sprites().slots[t.sprite];
-    const FramebufferEntryPoints& fb = FramebufferExt();
-    if (HasFramebufferObject(t) && fb.Complete()) {
+    if (HasFramebufferObject(t) && FramebuffersUsable()) {
+        const GlFunctions& fb = Gl();
         fb.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.framebuffer);
         AttachBuffers(fb, t);
         ResetRenderState(0, 0, s.width, s.height);

@@ -30,7 +30,6 @@ void ReleaseRenderStateWithWindow(bool glUsable) {
     }
     state.currentTarget = -1;
     state.currentSlot = -1;
-    ForgetFramebufferEntryPoints();
 }
 
 void ResetRenderStateForWindow() {

@@ -5,11 +5,11 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "media/media_c.h"
 #include "platform/window.h"
+#include "render/gl_functions_c.h"
 
 namespace kestrel {
 
@@ -35,17 +35,10 @@ int MaxTextureSize() {
     return size;
 }
 
-bool HasExtension(const char* name) {
-    const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    size_t length = std::strlen(name);
-    for (const char* at = names ? std::strstr(names, name) : nullptr; at; at = std::strstr(at + 1, name))
-        if ((at == names || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-    return false;
-}
-
-template <typename F>
-void Fetch(F& pointer, const char* name) {
-    pointer = reinterpret_cast<F>(platform::GlProcAddress(name));
+// Each of these is loaded only where the context names its extension.
+bool BlitEntryPointsFound(const GlFunctions& gl) {
+    return gl.glGenFramebuffersEXT && gl.glDeleteFramebuffersEXT && gl.glBindFramebufferEXT &&
+           gl.glFramebufferTexture2DEXT && gl.glCheckFramebufferStatusEXT && gl.glBlitFramebufferEXT;
 }
 
 }  // namespace
@@ -53,51 +46,39 @@ void Fetch(F& pointer, const char* name) {
 // A same-size blit of the texture's framebuffer is a plain copy even on a software renderer,
 // where a textured quad is drawn pixel by pixel.
 struct VideoBlitter {
-    PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DEXTPROC attachTexture = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkStatus = nullptr;
-    PFNGLBLITFRAMEBUFFEREXTPROC blit = nullptr;
     GLuint framebuffer = 0;
     bool usable = false;
 
-    void Load() {
-        if (blitsDisabled || !HasExtension("GL_EXT_framebuffer_object") || !HasExtension("GL_EXT_framebuffer_blit"))
-            return;
-        Fetch(genFramebuffers, "glGenFramebuffersEXT");
-        Fetch(deleteFramebuffers, "glDeleteFramebuffersEXT");
-        Fetch(bindFramebuffer, "glBindFramebufferEXT");
-        Fetch(attachTexture, "glFramebufferTexture2DEXT");
-        Fetch(checkStatus, "glCheckFramebufferStatusEXT");
-        Fetch(blit, "glBlitFramebufferEXT");
-        usable = genFramebuffers && deleteFramebuffers && bindFramebuffer && attachTexture && checkStatus && blit;
-    }
+    void Load() { usable = !blitsDisabled && BlitEntryPointsFound(Gl()); }
     // The texture as the read framebuffer; when that is incomplete, the quad from then on.
     void Attach(GLuint texture) {
         if (!usable) return;
-        if (!framebuffer) genFramebuffers(1, &framebuffer);
+        const GlFunctions& gl = Gl();
+        if (!framebuffer) gl.glGenFramebuffersEXT(1, &framebuffer);
         GLint read = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
-        bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, framebuffer);
-        attachTexture(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-        usable = checkStatus(GL_READ_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-        bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
+        gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, framebuffer);
+        gl.glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+        usable = gl.glCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
     }
     // The picture's rows go top down, the window's bottom up.
     void Show(int width, int height, const VideoRect& r, int clientHeight, GLenum filter) {
+        const GlFunctions& gl = Gl();
         GLint read = 0, draw = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &draw);
-        bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, framebuffer);
-        bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
-        blit(0, 0, width, height, r.x, clientHeight - r.y, r.x + r.width, clientHeight - r.y - r.height,
-             GL_COLOR_BUFFER_BIT, filter);
-        bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
-        bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(draw));
+        gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, framebuffer);
+        gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+        gl.glBlitFramebufferEXT(0, 0, width, height, r.x, clientHeight - r.y, r.x + r.width,
+                                clientHeight - r.y - r.height, GL_COLOR_BUFFER_BIT, filter);
+        gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
+        gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(draw));
     }
     void Release() {
-        if (framebuffer && platform::WindowIsOpen()) deleteFramebuffers(1, &framebuffer);
+        const GlFunctions& gl = Gl();
+        if (framebuffer && platform::WindowIsOpen() && gl.glDeleteFramebuffersEXT)
+            gl.glDeleteFramebuffersEXT(1, &framebuffer);
         framebuffer = 0;
     }
 };

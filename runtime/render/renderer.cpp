@@ -12,11 +12,11 @@
 #include "base/log.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/gl_functions_c.h"
 #include "render/scaled_frame_c.h"
 
 namespace kestrel {
 
-GlExtensions GlExt;
 OpenGLDurudozi* Renderer = nullptr;
 
 namespace {
@@ -31,19 +31,6 @@ bool IsSoftwareRenderer(const char* renderer) {
     return std::strcmp(renderer, "Mesa Windows GDI Driver") == 0 ||
            std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
            std::strstr(renderer, "Software Rasterizer") || std::strstr(renderer, "swrast");
-}
-
-// A whole word of the context's extension list.
-bool NamesExtension(const char* names, const char* extension) {
-    size_t length = std::strlen(extension);
-    for (const char* at = std::strstr(names, extension); at; at = std::strstr(at + 1, extension))
-        if ((at == names || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-    return false;
-}
-
-template <typename F>
-void Load(F& pointer, const char* name) {
-    pointer = reinterpret_cast<F>(platform::GlProcAddress(name));
 }
 
 }  // namespace
@@ -100,7 +87,7 @@ bool OpenGLDurudozi::CreateGLWindow(int width, int height, int bits, int rate, i
     isFullscreen = false;
     WarnIfSoftwareRenderer();
     nextFrameTime = ClockMs();
-    LoadExtensions();
+    LoadGlFunctions();
     platform::WindowSetVisible(true);
     ResetDrawingState();
     return true;
@@ -124,17 +111,6 @@ void OpenGLDurudozi::WarnIfSoftwareRenderer() {
     std::fprintf(stderr, "%s (%s): %s\n", kSoftwareTitle, rendererName.c_str(),
                  "Please update your GFX adapter's driver so it can render OpenGL by HARDWARE");
     AppendErrorLogLine("OpenGL Software Emulation");
-}
-
-// Loads the entry points of the extensions the context names.
-void OpenGLDurudozi::LoadExtensions() {
-    GlExt = GlExtensions{};
-    const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!names) return;
-#define KESTREL_GL_LOAD(extension, result, name, parameters) \
-    if (NamesExtension(names, #extension)) Load(GlExt.name, #name);
-    KESTREL_GL_EXTENSION_FUNCTIONS(KESTREL_GL_LOAD)
-#undef KESTREL_GL_LOAD
 }
 
 // Back to a framed window of the program's size, centred.
@@ -192,6 +168,7 @@ void OpenGLDurudozi::ReleaseGLWindow() {
     LeaveFullscreen();
     madeWindow = false;
     platform::WindowClose();
+    ForgetGlFunctions();
     screenWidth = screenHeight = 0;
 }
 

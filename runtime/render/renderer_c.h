@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "render/gl_extensions_c.h"
 
 namespace kestrel {
 
@@ -57,7 +56,6 @@ public:
 private:
     bool OpenWindowWithSamples(int width, int height);
     void WarnIfSoftwareRenderer();
-    void LoadExtensions();
     void WaitForGridPoint(double spinMs);
     double PaceTo(double spinMs);
     void ResetDrawingState();

@@ -10,6 +10,7 @@
 
 #include "platform/system.h"
 #include "platform/window.h"
+#include "render/gl_functions_c.h"
 #include "render/renderer_c.h"
 
 namespace kestrel {
@@ -60,10 +61,10 @@ void PlainTexturingState() {
     for (GLenum cap : {GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST,
                        GL_CULL_FACE, GL_LIGHTING, GL_FOG, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
         glDisable(cap);
-    if (GlExt.glActiveTextureARB) {
-        GlExt.glActiveTextureARB(GL_TEXTURE1_ARB);
+    if (Gl().glActiveTextureARB) {
+        Gl().glActiveTextureARB(GL_TEXTURE1_ARB);
         glDisable(GL_TEXTURE_2D);
-        GlExt.glActiveTextureARB(GL_TEXTURE0_ARB);
+        Gl().glActiveTextureARB(GL_TEXTURE0_ARB);
     }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

@@ -11,6 +11,7 @@
 #include "core/runtime_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/gl_functions_c.h"
 #include "support/process.h"
 
 namespace kestrel {
@@ -107,7 +108,7 @@ TEST_F(RendererWindow, UnavailableSampleCountsFallBackByHalving) {
     EXPECT_LT(renderer->samples, 8);
     EXPECT_TRUE(renderer->OwnsWindow());
     // llvmpipe offers multitexturing: its entry points are loaded with the context.
-    EXPECT_NE(GlExt.glActiveTextureARB, nullptr);
+    EXPECT_NE(Gl().glActiveTextureARB, nullptr);
     int w = 0, h = 0;
     platform::WindowGetSize(&w, &h);
     EXPECT_EQ(w, 320);
@@ -123,6 +124,38 @@ TEST_F(RendererWindow, FullscreenAtTheDesktopSizeSwitchesAndKeeps59Frames) {
     EXPECT_DOUBLE_EQ(renderer->frameTimeMs, 1000.0 / 59);
     EXPECT_TRUE(renderer->LeaveFullscreen());
     EXPECT_FALSE(renderer->isFullscreen);
+}
+
+TEST_F(RendererWindow, EntryPointsComeWithTheWindowAndGoWithIt) {
+    ASSERT_TRUE(renderer->CreateGLWindow(64, 64, 0, 60, 0));
+    // llvmpipe names GL_EXT_framebuffer_object, and each of its entry points is found.
+    EXPECT_TRUE(Gl().Complete("GL_EXT_framebuffer_object"));
+    EXPECT_FALSE(Gl().Complete("GL_EXT_not_in_the_list"));
+    renderer->ReleaseGLWindow();
+    EXPECT_EQ(Gl().glActiveTextureARB, nullptr);
+    EXPECT_FALSE(Gl().Complete("GL_EXT_framebuffer_object"));
+}
+
+TEST(GlExtensionList, NamesCountOnlyAsWholeWords) {
+    const struct {
+        const char* list;
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"GL_A GL_B GL_C", "GL_A", true},   // first
+        {"GL_A GL_B GL_C", "GL_B", true},   // between others
+        {"GL_A GL_B GL_C", "GL_C", true},   // last
+        {" GL_A GL_B ", "GL_A", true},      // padded, as a list built name by name is
+        {" GL_A GL_B ", "GL_B", true},
+        {"GL_A_extra GL_B", "GL_A", false}, // only the start of a longer name
+        {"GL_B GL_XGL_A", "GL_A", false},   // only the end of a longer name
+        {"GL_A_extra GL_A", "GL_A", true},  // the whole name after a longer one
+        {"GL_a", "GL_A", false},            // case counts
+        {"", "GL_A", false},
+        {" GL_A ", "", false},              // an empty name is never listed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtensionListHas(c.list, c.name), c.listed) << '"' << c.list << "\" has " << c.name;
 }
 
 TEST_F(RendererWindow, ARendererWithoutAWindowLeavesTheOpenWindowAlone) {

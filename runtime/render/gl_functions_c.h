@@ -5,7 +5,9 @@
 
 #include <GL/gl.h>
 
-#define KESTREL_GL_EXTENSION_FUNCTIONS(X)                                                    \
+#include <string_view>
+
+#define KESTREL_GL_FUNCTIONS(X)                                                              \
     X(GL_ARB_multitexture, void, glActiveTextureARB, (GLenum))                               \
     X(GL_ARB_multitexture, void, glMultiTexCoord2fARB, (GLenum, GLfloat, GLfloat))           \
     X(GL_ARB_multitexture, void, glClientActiveTextureARB, (GLenum))                         \
@@ -29,16 +31,43 @@
     X(GL_ARB_fragment_program, void, glUseProgramObjectARB, (unsigned))                      \
     X(GL_ARB_fragment_program, GLint, glGetUniformLocationARB, (unsigned, const char*))      \
     X(GL_ARB_fragment_program, void, glUniform1fARB, (GLint, GLfloat))                       \
-    X(GL_ARB_fragment_program, void, glUniform1iARB, (GLint, GLint))
+    X(GL_ARB_fragment_program, void, glUniform1iARB, (GLint, GLint))                         \
+    X(GL_EXT_framebuffer_object, void, glBindRenderbufferEXT, (GLenum, GLuint))              \
+    X(GL_EXT_framebuffer_object, void, glDeleteRenderbuffersEXT, (GLsizei, const GLuint*))   \
+    X(GL_EXT_framebuffer_object, void, glGenRenderbuffersEXT, (GLsizei, GLuint*))            \
+    X(GL_EXT_framebuffer_object, void, glRenderbufferStorageEXT,                             \
+      (GLenum, GLenum, GLsizei, GLsizei))                                                    \
+    X(GL_EXT_framebuffer_object, void, glBindFramebufferEXT, (GLenum, GLuint))               \
+    X(GL_EXT_framebuffer_object, void, glDeleteFramebuffersEXT, (GLsizei, const GLuint*))    \
+    X(GL_EXT_framebuffer_object, void, glGenFramebuffersEXT, (GLsizei, GLuint*))             \
+    X(GL_EXT_framebuffer_object, GLenum, glCheckFramebufferStatusEXT, (GLenum))              \
+    X(GL_EXT_framebuffer_object, void, glFramebufferTexture2DEXT,                            \
+      (GLenum, GLenum, GLenum, GLuint, GLint))                                               \
+    X(GL_EXT_framebuffer_object, void, glFramebufferRenderbufferEXT,                         \
+      (GLenum, GLenum, GLenum, GLuint))                                                      \
+    X(GL_EXT_framebuffer_blit, void, glBlitFramebufferEXT,                                   \
+      (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))
 
 namespace kestrel {
 
 // Extension entry points, null until the context names their extension.
-struct GlExtensions {
+struct GlFunctions {
 #define KESTREL_GL_POINTER(extension, result, name, parameters) result(*name) parameters = nullptr;
-    KESTREL_GL_EXTENSION_FUNCTIONS(KESTREL_GL_POINTER)
+    KESTREL_GL_FUNCTIONS(KESTREL_GL_POINTER)
 #undef KESTREL_GL_POINTER
+
+    // Every entry point listed for `extension` is there (false for an extension not listed).
+    bool Complete(std::string_view extension) const;
 };
-extern GlExtensions GlExt;
+
+// The entry points of the renderer's context; all null while it has no window.
+const GlFunctions& Gl();
+// The renderer loads them once its window is made, and forgets them when it is released.
+void LoadGlFunctions();
+void ForgetGlFunctions();
+
+// `name` is a whole word of a space-separated extension list (which may start or end with
+// spaces); an empty name never is.
+bool ExtensionListHas(std::string_view list, std::string_view name);
 
 }  // namespace kestrel
