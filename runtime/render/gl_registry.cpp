@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/window.h"
+#include "render/gl_functions_c.h"
 #include "render/gl_registry_c.h"
 
 #ifndef GL_NUM_EXTENSIONS
@@ -34,13 +36,6 @@ int ParseGlVersion(const char* text) {
     if (!text || text[0] < '1' || text[0] > '9' || text[1] != '.' || text[2] < '0' || text[2] > '9')
         return 0;
     return (text[0] - '0') * 10 + (text[2] - '0');
-}
-
-bool HasExtension(const std::string& extensions, const char* name, size_t length) {
-    std::string padded = " ";
-    padded.append(name, length);
-    padded += ' ';
-    return extensions.find(padded) != std::string::npos;
 }
 
 void ReadExtensions(GlContextFacts* facts) {
@@ -78,7 +73,7 @@ bool GlFunctionProvided(const GlFunctionEntry& entry, const GlContextFacts& cont
     if (since != 0 && context.version >= since) return true;
     for (const char* e = entry.extensions; *e;) {
         size_t length = std::strcspn(e, " ");
-        if (length != 0 && HasExtension(context.extensions, e, length)) return true;
+        if (length != 0 && ExtensionListHas(context.extensions, std::string_view(e, length))) return true;
         e += length;
         if (*e == ' ') ++e;
     }
