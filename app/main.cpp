@@ -4,14 +4,11 @@
 namespace kestrel {
 
 const ProjectSettings GameSettings = {
-    640,          // screenWidth
-    480,          // screenHeight
-    0,            // fullscreenAtStart
-    60,           // frameRate
-    0,            // multisampleSamples
-    1,            // hidePointerAtStart
-    0,            // debugMode
-    "velmora.2",  // title
+    .screenWidth = 640,
+    .screenHeight = 480,
+    .frameRate = 60,
+    .hidePointerAtStart = 1,
+    .title = "velmora.2",
 };
 
 // Loads the fonts and the background, then runs one frame per pass for ever.

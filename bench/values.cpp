@@ -32,7 +32,7 @@ void OursSplit(int ops) {
     kestrel::ValueString texts[3] = {kTimeTexts[0], kTimeTexts[1], kTimeTexts[2]};
     for (int k = 0; k < ops; ++k) {
         double count = kestrel::SplitText(texts[k % 3], fields, delimiters);
-        sink += static_cast<size_t>(count) + fields.At(5).Length();
+        sink = sink + static_cast<size_t>(count) + fields.At(5).Length();
     }
 }
 
@@ -49,7 +49,7 @@ void StdSplit(int ops) {
             fields.emplace_back(text, at, end == std::string::npos ? std::string::npos : end - at);
             at = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
         }
-        sink += fields.size() + fields.at(5).size();
+        sink = sink + fields.size() + fields.at(5).size();
     }
 }
 
@@ -61,7 +61,7 @@ void OursConcat(int ops) {
         line = line + ": " + words[k & 3] + " / " + words[(k + 1) & 3];
         for (int c = 0; c < 40; ++c) line += ".";
         line += words[(k + 2) & 3];
-        sink += line.Length();
+        sink = sink + line.Length();
     }
 }
 
@@ -73,7 +73,7 @@ void StdConcat(int ops) {
         line = line + ": " + words[k & 3] + " / " + words[(k + 1) & 3];
         for (int c = 0; c < 40; ++c) line += ".";
         line += words[(k + 2) & 3];
-        sink += line.size();
+        sink = sink + line.size();
     }
 }
 

@@ -13,7 +13,7 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "bench game"};
+const ProjectSettings GameSettings = {.hidePointerAtStart = 0, .title = "bench game"};
 
 void GameMain() {
     std::string mode = CommandLineText().CStr();

@@ -5,7 +5,7 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "Kestrel example: data-archive"};
+const ProjectSettings GameSettings = {.hidePointerAtStart = 0, .title = "Kestrel example: data-archive"};
 
 void GameMain() {
     // Pictures missing on disk are looked up by name in the first archive; music and video

@@ -6,7 +6,7 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "Kestrel example: paths"};
+const ProjectSettings GameSettings = {.hidePointerAtStart = 0, .title = "Kestrel example: paths"};
 
 namespace {
 

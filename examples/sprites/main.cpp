@@ -5,7 +5,7 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "Kestrel example: sprites"};
+const ProjectSettings GameSettings = {.hidePointerAtStart = 0, .title = "Kestrel example: sprites"};
 
 void GameMain() { sprites_example::Play(); }
 

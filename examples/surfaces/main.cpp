@@ -4,7 +4,7 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {640, 480, 0, 60, 0, 0, 0, "Kestrel example: surfaces"};
+const ProjectSettings GameSettings = {.hidePointerAtStart = 0, .title = "Kestrel example: surfaces"};
 
 namespace {
 

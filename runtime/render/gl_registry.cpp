@@ -39,7 +39,7 @@ int ParseGlVersion(const char* text) {
 }
 
 void ReadExtensions(GlContextFacts* facts) {
-    facts->extensions = " ";
+    facts->extensions.assign(1, ' ');
     auto getStringi = reinterpret_cast<GetStringiProc>(platform::GlProcAddress("glGetStringi"));
     if (facts->version >= 30 && getStringi) {
         GLint count = 0;

@@ -12,7 +12,14 @@ namespace kestrel {
 
 // Built as a debug game: other test programs' windows on the shared display take the focus, and
 // auto-pause would then hold this one at its start-up frame until the test gives up.
-const ProjectSettings GameSettings = {160, 120, 0, 60, 0, 0, 1, "save crash writer"};
+const ProjectSettings GameSettings = {
+    .screenWidth = 160,
+    .screenHeight = 120,
+    .frameRate = 60,
+    .hidePointerAtStart = 0,
+    .debugMode = 1,
+    .title = "save crash writer",
+};
 
 namespace {
 

@@ -27,7 +27,7 @@ cmake --build "$work/cmake-build" >/dev/null
 libdir=$(find "$work/prefix" -name kestrel.pc -printf '%h\n' | head -n 1)
 # Exactly the README's command line.
 export PKG_CONFIG_PATH="$libdir"
-g++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs kestrel)
+g++ -std=c++20 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs kestrel)
 "$work/pc-consumer" >/dev/null
 echo "installed runtime works with find_package and pkg-config"
 

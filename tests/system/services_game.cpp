@@ -5,7 +5,13 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {64, 48, 0, 60, 0, 0, 0, "services game"};
+const ProjectSettings GameSettings = {
+    .screenWidth = 64,
+    .screenHeight = 48,
+    .frameRate = 60,
+    .hidePointerAtStart = 0,
+    .title = "services game",
+};
 
 void GameMain() {
     std::printf("[%s]\n", CommandLineText().CStr());

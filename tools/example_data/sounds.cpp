@@ -21,7 +21,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
-void PutText(std::vector<uint8_t>& out, const char* four) { out.insert(out.end(), four, four + 4); }
+void PutText(std::vector<uint8_t>& out, const char* four) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(four[i]));
+}
 
 std::vector<uint8_t> Wav(const std::vector<double>& samples) {
     const uint32_t dataBytes = uint32_t(samples.size()) * 2;

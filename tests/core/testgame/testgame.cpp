@@ -42,20 +42,25 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {
-    640, 480,
 #ifdef TESTGAME_FULLSCREEN
-    1,
+constexpr int kFullscreenAtStart = 1;
 #else
-    0,
+constexpr int kFullscreenAtStart = 0;
 #endif
-    60, 0, 1,
 #ifdef TESTGAME_DEBUG_BUILD
-    1,
+constexpr int kDebugMode = 1;
 #else
-    0,
+constexpr int kDebugMode = 0;
 #endif
-    "velmora.2",
+
+const ProjectSettings GameSettings = {
+    .screenWidth = 640,
+    .screenHeight = 480,
+    .fullscreenAtStart = kFullscreenAtStart,
+    .frameRate = 60,
+    .hidePointerAtStart = 1,
+    .debugMode = kDebugMode,
+    .title = "velmora.2",
 };
 
 namespace {

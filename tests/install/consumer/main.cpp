@@ -3,7 +3,13 @@
 
 namespace kestrel {
 
-const ProjectSettings GameSettings = {160, 120, 0, 60, 0, 0, 0, "consumer"};
+const ProjectSettings GameSettings = {
+    .screenWidth = 160,
+    .screenHeight = 120,
+    .frameRate = 60,
+    .hidePointerAtStart = 0,
+    .title = "consumer",
+};
 
 void GameMain() {
     ValueString text = Concat("frames: ", 1.0);
