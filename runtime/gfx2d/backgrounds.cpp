@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "gfx2d/draw_ops_c.h"
 #include "render/gl_functions_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
@@ -27,6 +28,12 @@ constexpr int kFirstGrabTile = 128;
 BackgroundSurface* Surface(int surface) {
     if (surface < 0 || surface >= kBackgroundSurfaces) return nullptr;
     return &Render2D().backgroundSurfaces[surface];
+}
+
+// The surface when it has a picture and there is a context to draw it with, else null.
+const BackgroundSurface* DrawableSurface(int surface) {
+    const BackgroundSurface* b = Surface(surface);
+    return b && b->columns != 0 && HaveGlContext() ? b : nullptr;
 }
 
 int MaxTextureSize() {
@@ -114,10 +121,14 @@ bool LoadBackgroundImage(int surface, const char* path) {
     return true;
 }
 
+// An empty surface records nothing.
 void DrawBackground(int surface) {
-    const BackgroundSurface* b = Surface(surface);
-    if (!b || b->columns == 0 || !HaveGlContext()) return;
-    if (RecordFrameOp(FrameOpKind::Background, {double(surface)})) return;
+    if (DrawableSurface(surface)) SubmitDrawOp({DrawOpKind::Background, {double(surface)}});
+}
+
+void ExecuteBackground(const DrawOp& op) {
+    const BackgroundSurface* b = DrawableSurface(int(op.numbers[0]));
+    if (!b) return;
     glDisable(GL_ALPHA_TEST);
     if (Gl().glActiveTextureARB) {
         Gl().glActiveTextureARB(GL_TEXTURE1_ARB);

@@ -9,7 +9,9 @@
 
 #include <cmath>
 
+#include "gfx2d/draw_ops_c.h"
 #include "render/gl_functions_c.h"
+#include "render/renderer_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
@@ -211,14 +213,23 @@ void DrawSpriteRotoZoomedAt(int slot, float x, float y, float angle, float zoom)
 
 // A sprite at its own size, top-left corner at (x, y) rounded up.
 void DrawSprite(double sprite, double x, double y) {
-    if (RecordFrameOp(FrameOpKind::Sprite, {sprite, x, y})) return;
+    SubmitDrawOp({DrawOpKind::Sprite, {sprite, x, y}});
+}
+
+void ExecuteSprite(const DrawOp& op) {
+    double sprite = op.numbers[0], x = op.numbers[1], y = op.numbers[2];
     int slot = 0;
     if (DrawableSlot(sprite, slot)) DrawSpriteAt(slot, float(x), float(y));
 }
 
 // A sprite scaled into a rectangle.
 void DrawSpriteStretched(double sprite, double x, double y, double width, double height) {
-    if (RecordFrameOp(FrameOpKind::SpriteStretched, {sprite, x, y, width, height})) return;
+    SubmitDrawOp({DrawOpKind::SpriteStretched, {sprite, x, y, width, height}});
+}
+
+void ExecuteSpriteStretched(const DrawOp& op) {
+    const double* n = op.numbers;
+    double sprite = n[0], x = n[1], y = n[2], width = n[3], height = n[4];
     int slot = 0;
     if (DrawableSlot(sprite, slot))
         DrawSpriteStretchedAt(slot, float(x), float(y), float(width), float(height));
@@ -226,7 +237,12 @@ void DrawSpriteStretched(double sprite, double x, double y, double width, double
 
 // A sprite scaled about its own centre.
 void DrawSpriteZoomed(double sprite, double x, double y, double zoomX, double zoomY) {
-    if (RecordFrameOp(FrameOpKind::SpriteZoomed, {sprite, x, y, zoomX, zoomY})) return;
+    SubmitDrawOp({DrawOpKind::SpriteZoomed, {sprite, x, y, zoomX, zoomY}});
+}
+
+void ExecuteSpriteZoomed(const DrawOp& op) {
+    const double* n = op.numbers;
+    double sprite = n[0], x = n[1], y = n[2], zoomX = n[3], zoomY = n[4];
     int slot = 0;
     const SpriteSlot* s = DrawableSlot(sprite, slot);
     if (!s) return;
@@ -242,7 +258,12 @@ void DrawSpriteRotated(double sprite, double x, double y, double angle) {
 
 // A sprite turned and scaled about its centre.
 void DrawSpriteRotoZoomed(double sprite, double x, double y, double angle, double zoom) {
-    if (RecordFrameOp(FrameOpKind::SpriteRotoZoomed, {sprite, x, y, angle, zoom})) return;
+    SubmitDrawOp({DrawOpKind::SpriteRotoZoomed, {sprite, x, y, angle, zoom}});
+}
+
+void ExecuteSpriteRotoZoomed(const DrawOp& op) {
+    const double* n = op.numbers;
+    double sprite = n[0], x = n[1], y = n[2], angle = n[3], zoom = n[4];
     int slot = 0;
     if (DrawableSlot(sprite, slot))
         DrawSpriteRotoZoomedAt(slot, float(x), float(y), float(angle), float(zoom));
@@ -263,7 +284,11 @@ bool BindFrame(double sprite, double frame, FrameRect& r) {
 
 // One frame of an animation sheet at its own size.
 void DrawAnimFrame(double sprite, double frame, double x, double y) {
-    if (RecordFrameOp(FrameOpKind::AnimFrame, {sprite, frame, x, y})) return;
+    SubmitDrawOp({DrawOpKind::AnimFrame, {sprite, frame, x, y}});
+}
+
+void ExecuteAnimFrame(const DrawOp& op) {
+    double sprite = op.numbers[0], frame = op.numbers[1], x = op.numbers[2], y = op.numbers[3];
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
@@ -275,7 +300,12 @@ void DrawAnimFrame(double sprite, double frame, double x, double y) {
 // tiles laid side by side leave no gap.
 void DrawAnimFrameStretched(double sprite, double frame, double x, double y, double width,
                             double height) {
-    if (RecordFrameOp(FrameOpKind::AnimFrameStretched, {sprite, frame, x, y, width, height})) return;
+    SubmitDrawOp({DrawOpKind::AnimFrameStretched, {sprite, frame, x, y, width, height}});
+}
+
+void ExecuteAnimFrameStretched(const DrawOp& op) {
+    const double* n = op.numbers;
+    double sprite = n[0], frame = n[1], x = n[2], y = n[3], width = n[4], height = n[5];
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
@@ -287,7 +317,12 @@ void DrawAnimFrameStretched(double sprite, double frame, double x, double y, dou
 // One frame turned and scaled about its centre; corners land on whole pixels.
 void DrawAnimFrameRotoZoomed(double sprite, double frame, double x, double y, double angle,
                              double zoom) {
-    if (RecordFrameOp(FrameOpKind::AnimFrameRotoZoomed, {sprite, frame, x, y, angle, zoom})) return;
+    SubmitDrawOp({DrawOpKind::AnimFrameRotoZoomed, {sprite, frame, x, y, angle, zoom}});
+}
+
+void ExecuteAnimFrameRotoZoomed(const DrawOp& op) {
+    const double* n = op.numbers;
+    double sprite = n[0], frame = n[1], x = n[2], y = n[3], angle = n[4], zoom = n[5];
     FrameRect r;
     if (!BindFrame(sprite, frame, r)) return;
     float cx = float(x) + float(r.fw / 2), cy = float(y) + float(r.fh / 2);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/draw_ops_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/fonts_c.h"
-#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "data/data_files_c.h"
 #include "gfx2d/sprite_table_c.h"
@@ -124,10 +124,17 @@ int FontFromNumber(double number) {
     return number >= kFontCount - 1 ? kFontCount - 1 : int(number);
 }
 
+// An empty text records nothing.
 void DrawText(int font, const char* text, uint32_t length, float x, float y, float z) {
-    if (!text || length == 0) return;
-    if (RecordFrameOp(FrameOpKind::Text, {double(font), x, y, z}, text, length)) return;
+    if (text && length > 0) SubmitDrawOp({DrawOpKind::Text, {double(font), x, y, z}, text, length});
+}
+
+void ExecuteText(const DrawOp& op) {
     if (!HaveGlContext()) return;
+    int font = int(op.numbers[0]);
+    float x = float(op.numbers[1]), y = float(op.numbers[2]), z = float(op.numbers[3]);
+    const char* text = op.bytes;
+    uint32_t length = op.length;
     int slot = FontSlot(font);
     BindSlot(slot);
     CellMapping mapping = MappingForSlot(Sprites().slots[slot]);

@@ -1,8 +1,8 @@
-// Frame reuse: switching it on, and the recorder behind it. The drawing commands hand their
-// arguments here instead of drawing; whatever must see pixels, or change what a recorded
-// command would draw with, first replays what is pending, in call order. At the end of a frame
-// the record is compared with the one last shown: equal, on a window that nothing disturbed,
-// means the screen already shows this frame.
+// Frame reuse: switching it on, and the recorder behind it. The drawing commands' operations
+// are kept here instead of drawn; whatever must see pixels, or change what a recorded
+// operation would draw with, first replays what is pending, in call order. At the end of a
+// frame the record is compared with the one last shown: equal, on a window that nothing
+// disturbed, means the screen already shows this frame.
 #include "gfx2d/frame_record_c.h"
 
 #include <GL/gl.h>
@@ -11,47 +11,43 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx2d/drawing.h"
-#include "gfx2d/fonts_c.h"
+#include "gfx2d/draw_ops_c.h"
 #include "gfx2d/frame_reuse.h"
-#include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/window.h"
 #include "render/renderer_c.h"
 
 namespace kestrel {
 
-namespace frame_record_detail {
-bool recordingWanted = false;
-}  // namespace frame_record_detail
+namespace draw_op_detail {
+bool recordingFrame = false;
+}  // namespace draw_op_detail
 
 namespace {
 
-using frame_record_detail::recordingWanted;
+using draw_op_detail::recordingFrame;
 
 uint64_t textureGeneration = 0;
 
-constexpr size_t kMaxNumbers = 6;
 // A frame of more commands than this is drawn at once rather than kept twice in memory.
 constexpr size_t kMaxRecordedOps = size_t(1) << 18;
 constexpr size_t kMaxRecordedBytes = size_t(1) << 24;
 
-struct FrameOp {
-    FrameOpKind kind;
+// A draw operation as kept: its text lies in the list's byte arena.
+struct RecordedOp {
+    DrawOpKind kind;
     uint32_t bytesAt;
     uint32_t bytesLength;
-    uint32_t numberCount;
-    double numbers[kMaxNumbers];
+    double numbers[kMaxDrawOpNumbers];
 };
 
-bool operator==(const FrameOp& a, const FrameOp& b) {
+bool operator==(const RecordedOp& a, const RecordedOp& b) {
     return a.kind == b.kind && a.bytesAt == b.bytesAt && a.bytesLength == b.bytesLength &&
-           a.numberCount == b.numberCount &&
            std::memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0;  // bit for bit, NaN too
 }
 
 struct OpList {
-    std::vector<FrameOp> ops;
+    std::vector<RecordedOp> ops;
     std::vector<char> bytes;
     void Clear() {
         ops.clear();
@@ -62,7 +58,6 @@ struct OpList {
 
 struct Recorder {
     bool on = false;
-    bool replaying = false;
     OpList frame, shown;
     size_t replayed = 0;       // ops of this frame drawn already
     bool wholeFrame = false;   // the record began where the frame began
@@ -78,48 +73,24 @@ Recorder& State() {
     return *recorder;
 }
 
-void UpdateRecordingWanted() {
+void UpdateRecordingFrame() {
     const Recorder& r = State();
-    recordingWanted = r.on && !r.replaying && !r.gaveUp;
+    recordingFrame = r.on && !r.gaveUp;
 }
 
-void Replay(const FrameOp& op, const char* bytes) {
-    const double* n = op.numbers;
-    switch (op.kind) {
-        case FrameOpKind::FrameStart: StartFrameDrawing(); break;
-        case FrameOpKind::Background: DrawBackground(int(n[0])); break;
-        case FrameOpKind::Clear: ClearScreen(); break;
-        case FrameOpKind::AlphaMode: SetAlphaMode(n[0]); break;
-        case FrameOpKind::Viewport: SetViewport(n[0], n[1], n[2], n[3]); break;
-        case FrameOpKind::Smoothing: SetSmoothing(n[0]); break;
-        case FrameOpKind::Sprite: DrawSprite(n[0], n[1], n[2]); break;
-        case FrameOpKind::SpriteStretched: DrawSpriteStretched(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::SpriteZoomed: DrawSpriteZoomed(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::SpriteRotoZoomed: DrawSpriteRotoZoomed(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::AnimFrame: DrawAnimFrame(n[0], n[1], n[2], n[3]); break;
-        case FrameOpKind::AnimFrameStretched: DrawAnimFrameStretched(n[0], n[1], n[2], n[3], n[4], n[5]); break;
-        case FrameOpKind::AnimFrameRotoZoomed: DrawAnimFrameRotoZoomed(n[0], n[1], n[2], n[3], n[4], n[5]); break;
-        case FrameOpKind::Point: DrawPoint(n[0], n[1], n[2]); break;
-        case FrameOpKind::Line: DrawLine(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::Rect: DrawRect(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::BeginPolygon: BeginPolygon(n[0]); break;
-        case FrameOpKind::PolygonVertex: AddPolygonVertex(n[0], n[1], n[2], n[3], n[4]); break;
-        case FrameOpKind::EndPolygon: EndPolygon(); break;
-        case FrameOpKind::Text:
-            DrawText(int(n[0]), bytes + op.bytesAt, op.bytesLength, float(n[1]), float(n[2]), float(n[3]));
-            break;
-    }
-}
-
+// The next op is taken before it is drawn, so nothing an executor calls can draw it twice.
 void ReplayPending() {
     Recorder& r = State();
-    if (r.replaying || r.replayed == r.frame.ops.size()) return;
-    r.replaying = true;
-    UpdateRecordingWanted();
-    for (; r.replayed < r.frame.ops.size(); ++r.replayed) Replay(r.frame.ops[r.replayed], r.frame.bytes.data());
-    r.replaying = false;
+    if (r.replayed == r.frame.ops.size()) return;
+    while (r.replayed < r.frame.ops.size()) {
+        const RecordedOp& kept = r.frame.ops[r.replayed++];
+        DrawOp op{kept.kind};
+        std::copy_n(kept.numbers, kMaxDrawOpNumbers, op.numbers);
+        op.bytes = r.frame.bytes.data() + kept.bytesAt;
+        op.length = kept.bytesLength;
+        ExecuteDrawOp(op);
+    }
     r.backBufferUsed = true;
-    UpdateRecordingWanted();
 }
 
 void GiveUpThisFrame() {
@@ -128,7 +99,7 @@ void GiveUpThisFrame() {
     r.gaveUp = true;
     r.impure = true;
     r.backBufferUsed = true;
-    UpdateRecordingWanted();
+    UpdateRecordingFrame();
 }
 
 }  // namespace
@@ -144,8 +115,9 @@ void ForgetRecordedFrames(bool) {
     r.wholeFrame = false;
 }
 
-bool frame_record_detail::Record(FrameOpKind kind, std::initializer_list<double> numbers,
-                                 const char* bytes, uint32_t length) {
+namespace {
+
+bool Record(const DrawOp& op) {
     if (!platform::WindowIsOpen()) return false;
     if (Render2D().currentTarget >= 0) {
         // Drawing into an off-screen surface changes a texture: it happens at once.
@@ -154,21 +126,26 @@ bool frame_record_detail::Record(FrameOpKind kind, std::initializer_list<double>
     }
     Recorder& r = State();
     OpList& frame = r.frame;
-    if (frame.ops.size() >= kMaxRecordedOps || frame.bytes.size() + length > kMaxRecordedBytes) {
+    if (frame.ops.size() >= kMaxRecordedOps || frame.bytes.size() + op.length > kMaxRecordedBytes) {
         GiveUpThisFrame();
         return false;
     }
-    FrameOp op{};
-    op.kind = kind;
-    op.numberCount = uint32_t(std::min(numbers.size(), kMaxNumbers));
-    std::copy_n(numbers.begin(), op.numberCount, op.numbers);
-    if (length > 0) {
-        op.bytesAt = uint32_t(frame.bytes.size());
-        op.bytesLength = length;
-        frame.bytes.insert(frame.bytes.end(), bytes, bytes + length);
+    RecordedOp kept{};
+    kept.kind = op.kind;
+    std::copy_n(op.numbers, kMaxDrawOpNumbers, kept.numbers);
+    if (op.length > 0) {
+        kept.bytesAt = uint32_t(frame.bytes.size());
+        kept.bytesLength = op.length;
+        frame.bytes.insert(frame.bytes.end(), op.bytes, op.bytes + op.length);
     }
-    frame.ops.push_back(op);
+    frame.ops.push_back(kept);
     return true;
+}
+
+}  // namespace
+
+void draw_op_detail::RecordOrExecute(const DrawOp& op) {
+    if (!Record(op)) ExecuteDrawOp(op);
 }
 
 void ReplayPendingFrame() {
@@ -177,7 +154,7 @@ void ReplayPendingFrame() {
 
 void DrawingImmediately() {
     Recorder& r = State();
-    if (!r.on || r.replaying) return;
+    if (!r.on) return;
     ReplayPending();
     r.impure = true;
     r.backBufferUsed = true;
@@ -225,22 +202,24 @@ bool FinishRecordedFrame() {
 
 void StartFrameDrawing() {
     Recorder& r = State();
-    if (!r.replaying) {
-        r.frame.Clear();
-        r.replayed = 0;
-        r.impure = r.gaveUp = r.backBufferUsed = false;
-        r.wholeFrame = r.on;
-        r.swapsSeen = platform::WindowSwapCount();
-        UpdateRecordingWanted();
-    }
-    if (RecordFrameOp(FrameOpKind::FrameStart)) return;
+    r.frame.Clear();
+    r.replayed = 0;
+    r.impure = r.gaveUp = r.backBufferUsed = false;
+    r.wholeFrame = r.on;
+    r.swapsSeen = platform::WindowSwapCount();
+    UpdateRecordingFrame();
+    SubmitDrawOp({DrawOpKind::FrameStart});
+}
+
+// Background 0 is drawn by its executor, so that a frame start drawn at once records nothing.
+void ExecuteFrameStart(const DrawOp&) {
     glEnable(GL_BLEND);
     glDisable(GL_BLEND);
     Render2D().globalAlpha = 1;
     glColor4f(1, 1, 1, 1);
     // The background goes under the whole screen whatever viewport the last frame left.
     ResetRenderState(0, 0, 0, 0);
-    DrawBackground(0);
+    ExecuteBackground({DrawOpKind::Background, {0}});
     ResetRenderState(0, 0, 0, 0);
 }
 
@@ -255,7 +234,7 @@ void SetFrameReuse(double on) {
     r.impure = true;
     r.wholeFrame = false;
     r.shownValid = false;
-    UpdateRecordingWanted();
+    UpdateRecordingFrame();
 }
 
 }  // namespace kestrel

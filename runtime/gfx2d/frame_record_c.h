@@ -1,33 +1,28 @@
-// Frame reuse: with it on, the drawing commands record the frame instead of drawing it, and
-// the frame presentation shows it only when it differs from the frame on the screen. A
-// recorded command is replayed later by calling the same command again, so a record is the
-// command's kind and its arguments as given.
+// Frame reuse: with it on, the drawing commands' operations (gfx2d/draw_ops_c.h) are recorded
+// instead of drawn, and the frame presentation shows the frame only when it differs from the
+// one on the screen. A recorded operation is drawn later by executing it, with the arguments
+// its command was given.
+//
+// What is pending is drawn first, in call order, whenever something needs the pixels or would
+// change what a recorded operation draws with:
+// - reading pixels back: GetPixel, SaveScreen (ReplayPendingFrame; the frame stays reusable);
+// - drawing the record does not see (DrawingImmediately): probing how the colour key looks
+//   (GrabSprite without alpha bits, SaveScreen and SaveSprite with a key set), switching
+//   drawing to an off-screen surface or back to the screen (UseScreen, CreateScreen on the
+//   surface in use, the end of the frame), any drawing command while an off-screen surface is
+//   in use, clearing the colour buffer at once (LoadBackground failing, LoadBackgroundFaded),
+//   and the window being made or resized;
+// - texture changes (TexturesChanging): loading, grabbing (GrabSprite) or clearing a sprite or
+//   a font, a new animation frame size (LoadAnimation), the colour key (SetTransparentColour),
+//   CreateScreen, loading or grabbing a background, and emptying a background that had a
+//   picture (ClearScreen empties background 0);
+// - the end of the frame, unless the screen shows this very frame already; switching frame
+//   reuse off; and a frame too large to record, which is drawn at once from there on.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace kestrel {
-
-enum class FrameOpKind : uint32_t {
-    FrameStart, Background, Clear, AlphaMode, Viewport, Smoothing,
-    Sprite, SpriteStretched, SpriteZoomed, SpriteRotoZoomed,
-    AnimFrame, AnimFrameStretched, AnimFrameRotoZoomed,
-    Point, Line, Rect, BeginPolygon, PolygonVertex, EndPolygon, Text
-};
-
-namespace frame_record_detail {
-extern bool recordingWanted;  // reuse on and not replaying: the fast test of every command
-bool Record(FrameOpKind kind, std::initializer_list<double> numbers, const char* bytes,
-            uint32_t length);
-}  // namespace frame_record_detail
-
-// Records the command when the frame is being recorded; true tells the caller not to draw.
-inline bool RecordFrameOp(FrameOpKind kind, std::initializer_list<double> numbers = {},
-                          const char* bytes = nullptr, uint32_t length = 0) {
-    return frame_record_detail::recordingWanted &&
-           frame_record_detail::Record(kind, numbers, bytes, length);
-}
 
 // Before reading pixels: replays what is pending.
 void ReplayPendingFrame();

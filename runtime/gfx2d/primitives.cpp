@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/numbers_c.h"
+#include "gfx2d/draw_ops_c.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/drawing_c.h"
-#include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
 
@@ -122,27 +122,43 @@ void DrawRectAt(float x, float y, float width, float height, int32_t colour) {
 
 // One pixel.
 void DrawPoint(double x, double y, double colour) {
-    if (RecordFrameOp(FrameOpKind::Point, {x, y, colour})) return;
+    SubmitDrawOp({DrawOpKind::Point, {x, y, colour}});
+}
+
+void ExecutePoint(const DrawOp& op) {
+    double x = op.numbers[0], y = op.numbers[1], colour = op.numbers[2];
     if (HaveGlContext()) DrawPointAt(float(x), float(y), ColourFromNumber(colour));
 }
 
 // A one-pixel line including both end points.
 void DrawLine(double x1, double y1, double x2, double y2, double colour) {
-    if (RecordFrameOp(FrameOpKind::Line, {x1, y1, x2, y2, colour})) return;
+    SubmitDrawOp({DrawOpKind::Line, {x1, y1, x2, y2, colour}});
+}
+
+void ExecuteLine(const DrawOp& op) {
+    const double* n = op.numbers;
+    double x1 = n[0], y1 = n[1], x2 = n[2], y2 = n[3], colour = n[4];
     if (HaveGlContext())
         DrawLineAt(float(x1), float(y1), float(x2), float(y2), ColourFromNumber(colour));
 }
 
 // A filled rectangle.
 void DrawRect(double x, double y, double width, double height, double colour) {
-    if (RecordFrameOp(FrameOpKind::Rect, {x, y, width, height, colour})) return;
+    SubmitDrawOp({DrawOpKind::Rect, {x, y, width, height, colour}});
+}
+
+void ExecuteRect(const DrawOp& op) {
+    const double* n = op.numbers;
+    double x = n[0], y = n[1], width = n[2], height = n[3], colour = n[4];
     if (HaveGlContext())
         DrawRectAt(float(x), float(y), float(width), float(height), ColourFromNumber(colour));
 }
 
 // Binds the sprite (a number outside the table: untextured) and empties the vertex list.
-void BeginPolygon(double sprite) {
-    if (RecordFrameOp(FrameOpKind::BeginPolygon, {sprite})) return;
+void BeginPolygon(double sprite) { SubmitDrawOp({DrawOpKind::BeginPolygon, {sprite}}); }
+
+void ExecuteBeginPolygon(const DrawOp& op) {
+    double sprite = op.numbers[0];
     int slot = -1;
     if (!SlotFromNumber(sprite, slot)) slot = -1;
     if (HaveGlContext()) BindSlot(slot);
@@ -154,7 +170,12 @@ void BeginPolygon(double sprite) {
 
 // Appends a vertex; texture coordinates are sprite pixels from the picture's top-left.
 void AddPolygonVertex(double x, double y, double tx, double ty, double colour) {
-    if (RecordFrameOp(FrameOpKind::PolygonVertex, {x, y, tx, ty, colour})) return;
+    SubmitDrawOp({DrawOpKind::PolygonVertex, {x, y, tx, ty, colour}});
+}
+
+void ExecutePolygonVertex(const DrawOp& op) {
+    const double* n = op.numbers;
+    double x = n[0], y = n[1], tx = n[2], ty = n[3], colour = n[4];
     std::vector<PolygonVertex>& list = PolygonList();
     if (list.size() >= kMaxPolygonVertices) return;
     RenderState& state = Render2D();
@@ -177,8 +198,9 @@ void AddPolygonVertex(double x, double y, double tx, double ty, double colour) {
 }
 
 // Draws the list as one triangle fan with smooth colours; the list stays for another draw.
-void EndPolygon() {
-    if (RecordFrameOp(FrameOpKind::EndPolygon)) return;
+void EndPolygon() { SubmitDrawOp({DrawOpKind::EndPolygon}); }
+
+void ExecuteEndPolygon(const DrawOp&) {
     if (!HaveGlContext()) return;
     RenderState& state = Render2D();
     const std::vector<PolygonVertex>& list = PolygonList();
@@ -209,9 +231,8 @@ void EndPolygon() {
 }
 
 // Linear filtering of sprites for any non-zero argument, nearest for 0.
-void SetSmoothing(double on) {
-    if (RecordFrameOp(FrameOpKind::Smoothing, {on})) return;
-    Render2D().smoothing = on != 0;
-}
+void SetSmoothing(double on) { SubmitDrawOp({DrawOpKind::Smoothing, {on}}); }
+
+void ExecuteSmoothing(const DrawOp& op) { Render2D().smoothing = op.numbers[0] != 0; }
 
 }  // namespace kestrel

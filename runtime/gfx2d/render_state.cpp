@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/numbers_c.h"
+#include "gfx2d/draw_ops_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/framebuffers_c.h"
@@ -98,13 +99,21 @@ void ResetRenderState(int x, int y, int width, int height) {
 void ClearScreen() {
     if (!HaveGlContext()) return;
     ClearBackground(0);
-    if (RecordFrameOp(FrameOpKind::Clear)) return;
-    glClear(GL_COLOR_BUFFER_BIT);
+    SubmitDrawOp({DrawOpKind::Clear});
+}
+
+void ExecuteClear(const DrawOp&) {
+    if (HaveGlContext()) glClear(GL_COLOR_BUFFER_BIT);
 }
 
 // Blend function and global alpha; NaN counts as 0.
 void SetAlphaMode(double mode) {
-    if (!HaveGlContext() || RecordFrameOp(FrameOpKind::AlphaMode, {mode})) return;
+    if (HaveGlContext()) SubmitDrawOp({DrawOpKind::AlphaMode, {mode}});
+}
+
+void ExecuteAlphaMode(const DrawOp& op) {
+    if (!HaveGlContext()) return;
+    double mode = op.numbers[0];
     float m = mode == mode ? float(mode) : 0.0f;
     if (m == 0) {
         glDisable(GL_BLEND);
@@ -119,7 +128,11 @@ void SetAlphaMode(double mode) {
 
 // A viewport in top-left based window pixels.
 void SetViewport(double x, double y, double width, double height) {
-    if (RecordFrameOp(FrameOpKind::Viewport, {x, y, width, height})) return;
+    SubmitDrawOp({DrawOpKind::Viewport, {x, y, width, height}});
+}
+
+void ExecuteViewport(const DrawOp& op) {
+    double x = op.numbers[0], y = op.numbers[1], width = op.numbers[2], height = op.numbers[3];
     ResetRenderState(TruncateClampedToInt(x), TruncateClampedToInt(y), TruncateClampedToInt(width), TruncateClampedToInt(height));
 }
 

@@ -19,6 +19,7 @@ namespace {
 constexpr int kSprite = 1;
 constexpr int kBackdrop = 3;
 constexpr int kGrabbed = 9;
+constexpr int kSheet = 5;
 
 class FrameReuse : public DrawWindow {
 protected:
@@ -29,6 +30,10 @@ protected:
         LoadFont(ValueString(), 0);
         SolidSprite(kSprite, 8, 8, 0xE02020FF);
         MakeSprite(kBackdrop, 2, 2, {0x203040FF, 0x405060FF, 0x607080FF, 0x8090A0FF});
+        GrabBackdrop();
+    }
+    // Background 0 becomes the backdrop sprite stretched over the window.
+    static void GrabBackdrop() {
         DrawSpriteStretched(kBackdrop, 0, 0, kWidth, kHeight);
         GrabBackground();
     }
@@ -89,6 +94,15 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
+    }
+
+    // One whole frame over the backdrop (a frame before may have cleared it), read back.
+    std::vector<uint8_t> DrawnFrame(const std::function<void()>& draw) const {
+        PresentFrame();
+        GrabBackdrop();
+        PresentFrame();
+        draw();
+        return ReadBack();
     }
 };
 
@@ -224,6 +238,101 @@ TEST_F(FrameReuse, EveryCommandDrawsAsWithoutReuse) {
     PresentFrame();
     scene();
     EXPECT_EQ(ReadBack(), drawn);
+}
+
+// Every kind of operation, also with numbers that are not finite or that no float holds, draws
+// the same pixels recorded and replayed as drawn at once; several texts share the byte arena.
+TEST_F(FrameReuse, EveryOperationKindReplaysAsDrawnAtOnce) {
+    const double nan = std::nan(""), inf = INFINITY, huge = 1e300;
+    MakeSprite(kSheet, 4, 2, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF,
+                              0x808080FF, 0x404040FF, 0xC0C0C0FF, 0x000000FF});
+    Sprites().slots[kSheet].frameWidth = Sprites().slots[kSheet].frameHeight = 2;
+    struct OpCase {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const OpCase cases[] = {
+        {"frame start alone", [] {}},
+        {"background", [] {
+             SetViewport(5, 7, 30, 20);
+             DrawBackground(0);
+             DrawBackground(kBackgroundSurfaces);
+         }},
+        {"clear", [] {
+             DrawSprite(kSprite, 2, 2);
+             ClearScreen();
+             DrawSprite(kSprite, 4, 4);
+         }},
+        {"alpha mode", [=] {
+             int x = 0;
+             for (double mode : {-0.5, 0.3, nan, -inf, huge}) {
+                 SetAlphaMode(mode);
+                 DrawSprite(kSprite, x += 9, 10);
+             }
+         }},
+        {"viewport", [=] {
+             SetViewport(8.7, 4.2, 20.5, huge);
+             DrawRect(0, 0, 10, 10, Packed(0x2020FF));
+             SetViewport(nan, 3.9, -inf, 12);
+             DrawSprite(kSprite, 1, 1);
+         }},
+        {"smoothing", [=] {
+             SetSmoothing(0);
+             DrawSpriteZoomed(kBackdrop, 30, 20, 7.5, 5.5);
+             SetSmoothing(nan);
+             DrawSpriteZoomed(kBackdrop, 10, 30, 6, 4);
+         }},
+        {"sprites", [=] {
+             DrawSprite(kSprite, 3.5, -2.25);
+             DrawSprite(kSprite, nan, 4);
+             DrawSprite(kSprite + 0.9, huge, 4);
+             DrawSpriteStretched(kBackdrop, 4.5, 40.2, -12.7, -9.1);
+             DrawSpriteZoomed(kBackdrop, 20, 20, -1.5, 3.25);
+             DrawSpriteRotoZoomed(kBackdrop, 30, 10, 33.3, 4.5);
+             DrawSpriteRotated(kSprite, 50, 30, nan);
+         }},
+        {"animation frames", [=] {
+             DrawAnimFrame(kSheet, 1.9, 50.5, 2);
+             DrawAnimFrame(kSheet, huge, 10, 10);
+             DrawAnimFrameStretched(kSheet, 3, 10, 10, 20.5, -7);
+             DrawAnimFrameRotoZoomed(kSheet, 1, 30, 20, -45.5, 2.5);
+         }},
+        {"points, lines and rectangles", [=] {
+             DrawPoint(1.5, 46.7, Packed(0x00FFFF));
+             DrawPoint(nan, 3, 1);
+             DrawLine(0, 40, 63.5, 30.2, Packed(0xFFFF00));
+             DrawLine(-huge, 5, huge, 6, 2147483648.0);
+             DrawRect(60, 40, -20.5, -10.25, Packed(0x2020FF));
+             DrawRect(2, 2, 3, 3, -0.0);
+             DrawRect(8, 2, 3, 3, Packed(0xFF0080));  // the colour key
+         }},
+        {"polygons", [=] {
+             BeginPolygon(kSprite);
+             AddPolygonVertex(4.7, 20, 0, 0, Packed(0xFFFFFF));
+             AddPolygonVertex(4, 36.2, -0.5, 8, Packed(0x8080FF));
+             AddPolygonVertex(huge, 36, 8, huge, nan);
+             EndPolygon();
+             BeginPolygon(-1);
+             AddPolygonVertex(30, 30, 0, 0, Packed(0xFF00FF));
+             AddPolygonVertex(40, 45, 0, 0, nan);
+             AddPolygonVertex(60, 30, 0, 0, Packed(0x00FF00));
+             EndPolygon();
+             EndPolygon();
+         }},
+        {"texts", [=] {
+             PrintText("Hi", 30.5, 2.7);
+             PrintText("", 5, 5);
+             PrintText(std::string(300, 'W').c_str(), -3, 20);
+             PrintNumber(-huge, 0.5, 30);
+         }},
+    };
+    for (const OpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFrameReuse(0);
+        std::vector<uint8_t> drawn = DrawnFrame(c.draw);
+        SetFrameReuse(1);
+        EXPECT_EQ(DrawnFrame(c.draw), drawn);
+    }
 }
 
 }  // namespace
