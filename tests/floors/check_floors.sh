@@ -3,7 +3,7 @@
 #
 # Folders stand on floors; a file may include its own folder and folders on lower floors only,
 # so no folder includes one above it and no two folders include each other:
-#   0 platform   1 base   2 values   3 data, render   4 gfx2d, files, media, pathfinding
+#   0 platform   1 base   2 values   3 codecs, data, render   4 gfx2d, files, media, pathfinding
 #   5 core       6 the umbrella header kestrel.h      7 app (velmora)
 # Only runtime/platform/ may include SDL, GStreamer, GLib, X11, GLX or POSIX system headers.
 # Installed headers (every runtime header but the platform layer and the *_c.h internals) may
@@ -14,7 +14,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
 declare -A floor=(
-  [platform]=0 [base]=1 [values]=2 [data]=3 [render]=3
+  [platform]=0 [base]=1 [values]=2 [codecs]=3 [data]=3 [render]=3
   [gfx2d]=4 [files]=4 [media]=4 [pathfinding]=4 [core]=5 [kestrel.h]=6 [app]=7)
 system_headers='SDL|gst/|glib|gio/|X11/|GL/glx|unistd\.h|fcntl\.h|sys/|dlfcn\.h|pthread\.h|dirent\.h|poll\.h|termios\.h|netinet/|arpa/|netdb\.h|spawn\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|semaphore\.h|sched\.h|libgen\.h|wordexp\.h|syslog\.h'
 faults=0
