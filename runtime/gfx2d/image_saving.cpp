@@ -1,19 +1,15 @@
 // Image saving: the back buffer or a sprite's picture written as a 24-bit BMP or an RGBA PNG.
 // Pixels showing the colour key are written so that the file loads back transparent there.
-// The file is built in memory and put in place in one step.
+// The file is built in memory by the codecs and put in place in one step.
 #include "gfx2d/image_saving.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <png.h>
 
-#include <cctype>
-#include <csetjmp>
-#include <cstring>
-#include <ctime>
 #include <new>
 
 #include "base/paths_c.h"
+#include "codecs/image_codecs_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/image_saving_c.h"
@@ -24,130 +20,10 @@
 namespace kestrel {
 namespace {
 
-constexpr int kBmpHeaderBytes = 54;
-constexpr int kPixelsPerMetre = 10000;
-
-void PutLe(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
-}
-
-bool IsKey(const uint8_t* bgr, const DrawnKey& key) {
-    return key.present && bgr[0] == key.blue && bgr[1] == key.green && bgr[2] == key.red;
-}
-
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    try {
-        out->insert(out->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-void NoFlush(png_structp) {}
-
-// libpng's part, kept apart from objects with destructors since its errors jump back here.
-bool WritePngRows(png_bytepp rows, int width, int height, std::vector<uint8_t>* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, AppendToVector, NoFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_time modified;
-    png_convert_from_time_t(&modified, std::time(nullptr));
-    png_set_tIME(png, info, &modified);
-    png_write_info(png, info);
-    png_set_bgr(png);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool ValidBlock(const uint8_t* pixels, int width, int height, int stride) {
     return pixels && width > 0 && height > 0 && stride >= width &&
            int64_t(stride) * height <= (int64_t(1) << 28);
 }
-
-}  // namespace
-
-bool IsPngName(const char* path) {
-    size_t n = path ? std::strlen(path) : 0;
-    if (n <= 4) return false;
-    const char* end = path + n - 4;
-    return end[0] == '.' && std::tolower(uint8_t(end[1])) == 'p' &&
-           std::tolower(uint8_t(end[2])) == 'n' && std::tolower(uint8_t(end[3])) == 'g';
-}
-
-// Rows of (width * 3 + 3) rounded down to four bytes, bottom row first; key pixels are
-// written in the default key, red 255, green 0, blue 128.
-std::vector<uint8_t> EncodeBmp(const uint8_t* pixels, int width, int height, int stride,
-                               const DrawnKey& key) {
-    size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
-    size_t fileBytes = kBmpHeaderBytes + rowBytes * size_t(height);
-    std::vector<uint8_t> out(fileBytes, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    PutLe(out, 2, uint32_t(fileBytes), 4);
-    PutLe(out, 10, kBmpHeaderBytes, 4);
-    PutLe(out, 14, 40, 4);
-    PutLe(out, 18, uint32_t(width), 4);
-    PutLe(out, 22, uint32_t(height), 4);
-    PutLe(out, 26, 1, 2);
-    PutLe(out, 28, 24, 2);
-    PutLe(out, 38, kPixelsPerMetre, 4);
-    PutLe(out, 42, kPixelsPerMetre, 4);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* in = pixels + size_t(row) * size_t(stride) * 3;
-        uint8_t* line = out.data() + kBmpHeaderBytes + size_t(row) * rowBytes;
-        for (int x = 0; x < width; ++x, in += 3, line += 3) {
-            if (IsKey(in, key)) {
-                line[0] = 128, line[1] = 0, line[2] = 255;
-            } else {
-                std::memcpy(line, in, 3);
-            }
-        }
-    }
-    return out;
-}
-
-// Top row first in blue, green, red, alpha; key pixels become transparent.
-bool EncodePng(const uint8_t* pixels, int width, int height, int stride, const DrawnKey& key,
-               std::vector<uint8_t>& out) {
-    std::vector<uint8_t> image;
-    std::vector<png_bytep> rows;
-    try {
-        image.resize(size_t(width) * size_t(height) * 4);
-        rows.resize(size_t(height));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* in = pixels + size_t(row) * size_t(stride) * 3;
-        uint8_t* line = image.data() + size_t(height - 1 - row) * size_t(width) * 4;
-        rows[size_t(height - 1 - row)] = line;
-        for (int x = 0; x < width; ++x, in += 3, line += 4) {
-            if (IsKey(in, key)) {
-                line[0] = 255, line[1] = 0, line[2] = 0, line[3] = 0;
-            } else {
-                line[0] = in[0], line[1] = in[1], line[2] = in[2], line[3] = 255;
-            }
-        }
-    }
-    out.clear();
-    return WritePngRows(rows.data(), width, height, &out);
-}
-
-namespace {
 
 DrawnKey ProbedKey() {
     DrawnKey key;

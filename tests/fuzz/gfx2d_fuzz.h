@@ -1,4 +1,5 @@
-// One fuzz input through each gfx2d reader, with the invariants every outcome must keep.
+// One fuzz input through each picture reader and the Shoebox reader, with the invariants
+// every outcome must keep.
 // Shared by the libFuzzer targets and by the corpus replay test.
 #pragma once
 
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx2d/image_c.h"
+#include "codecs/image_codecs_c.h"
 #include "data/shoebox_c.h"
 
 namespace kestrel::fuzz {

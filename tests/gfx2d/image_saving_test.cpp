@@ -1,23 +1,16 @@
-// Image saving: file format choice, BMP layout, PNG content, colour-key round trips and
-// failed saves, with the screen read back from a real GL context.
+// Image saving: file format choice, PNG content, colour-key round trips and failed saves,
+// with the screen read back from a real GL context.
 #include <sys/stat.h>
 
 #include "draw_fixture.h"
 #include "gfx2d/image_c.h"
 #include "gfx2d/image_saving.h"
-#include "gfx2d/image_saving_c.h"
 #include "gfx2d/images.h"
 
 namespace kestrel {
 namespace {
 
 using test::Packed;
-
-uint32_t Le32(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
-    return v;
-}
 
 bool DecodeFile(const std::string& path, ImageBuffer& image) {
     return ReadImageFile(path.c_str(), kNoColourKey, image);
@@ -26,39 +19,6 @@ bool DecodeFile(const std::string& path, ImageBuffer& image) {
 uint32_t At(const ImageBuffer& image, int x, int y) {
     const uint8_t* p = image.Row(y) + x * 4;
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-TEST(ImageNames, OnlyAFinalDotPngInAnyCaseMeansPng) {
-    for (const char* png : {"a.PNG", "a.png", "dir/shot.Png", "x.pNg"}) EXPECT_TRUE(IsPngName(png)) << png;
-    for (const char* bmp : {"a.png.bmp", ".png", "a.bmp", "apng", "a.pn", "", "a.png "})
-        EXPECT_FALSE(IsPngName(bmp)) << bmp;
-}
-
-TEST(BmpLayout, ThreeByTwoPictureHasTwelveByteRowsAndSeventyEightBytes) {
-    // Bottom row first, four pixels a row in the block of which three are written.
-    const uint8_t block[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
-                             10, 11, 12, 128, 0, 255, 13, 14, 15, 0, 0, 0};
-    DrawnKey key;
-    key.present = true;
-    key.red = 255, key.blue = 128;
-    std::vector<uint8_t> file = EncodeBmp(block, 3, 2, 4, key);
-    std::string bytes(file.begin(), file.end());
-    ASSERT_EQ(bytes.size(), 78u);
-    EXPECT_EQ(bytes.substr(0, 2), "BM");
-    EXPECT_EQ(Le32(bytes, 2), 78u);
-    EXPECT_EQ(Le32(bytes, 10), 54u);
-    EXPECT_EQ(Le32(bytes, 14), 40u);
-    EXPECT_EQ(Le32(bytes, 18), 3u);
-    EXPECT_EQ(Le32(bytes, 22), 2u);
-    EXPECT_EQ(Le32(bytes, 26), 1u | 24u << 16);
-    EXPECT_EQ(Le32(bytes, 30), 0u);
-    EXPECT_EQ(Le32(bytes, 38), 10000u);
-    EXPECT_EQ(Le32(bytes, 42), 10000u);
-    EXPECT_EQ(bytes.substr(54, 9), std::string("\1\2\3\4\5\6\7\10\11", 9));
-    EXPECT_EQ(bytes.substr(66, 9), std::string("\12\13\14\200\0\377\15\16\17", 9));
-    ImageBuffer image;
-    ASSERT_TRUE(DecodeBmp(file.data(), file.size(), kNoColourKey, image));
-    EXPECT_EQ(At(image, 0, 1), 0x030201FFu) << "bottom row first";
 }
 
 class Saving : public test::DrawWindow {

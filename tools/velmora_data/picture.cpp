@@ -1,11 +1,11 @@
-// Pictures, shape distances and the BMP and PNG writers of velmora_data.
-#include <png.h>
-
+// Pictures, shape distances and the files velmora_data writes them to, through the runtime's
+// picture writers.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "codecs/image_codecs_c.h"
 #include "velmora_data.h"
 
 namespace velmora_data {
@@ -29,16 +29,6 @@ void Picture::SetRaw(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
     p[2] = b;
 }
 
-static void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-
-static void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) return false;
@@ -46,61 +36,25 @@ static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     return std::fclose(file.release()) == 0 && written;  // the last flush can fail too
 }
 
+// The runtime's writer takes blue, green, red rows, bottom row first.
 bool WriteBmp(const std::string& path, const Picture& picture) {
-    const uint32_t rowSize = (uint32_t(picture.width) * 3 + 3) / 4 * 4;
-    const uint32_t dataSize = rowSize * uint32_t(picture.height);
-    std::vector<uint8_t> out;
-    out.reserve(54 + dataSize);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54 + dataSize);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, uint32_t(picture.width));
-    Put32(out, uint32_t(picture.height));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);          // no compression
-    Put32(out, dataSize);
-    Put32(out, 2835);       // 72 dpi
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) {
+    std::vector<uint8_t> bgr(picture.rgb.size());
+    for (int y = 0; y < picture.height; ++y) {
+        uint8_t* out = &bgr[size_t(picture.height - 1 - y) * picture.width * 3];
+        for (int x = 0; x < picture.width; ++x, out += 3) {
             const uint8_t* p = picture.At(x, y);
-            out.push_back(p[2]);
-            out.push_back(p[1]);
-            out.push_back(p[0]);
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
         }
-        for (uint32_t pad = uint32_t(picture.width) * 3; pad < rowSize; ++pad) out.push_back(0);
     }
-    return WriteBytes(path, out);
+    return WriteBytes(path, kestrel::EncodeBmp(bgr.data(), picture.width, picture.height,
+                                               picture.width, kestrel::DrawnKey{}));
 }
 
 bool WritePngRgba(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgba[size_t(y) * width * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file.release()) == 0;
+    std::vector<uint8_t> file;
+    return kestrel::EncodePngRgba(rgba.data(), width, height, file) && WriteBytes(path, file);
 }
 
 double Coverage(double signedDistance) { return std::clamp(0.5 - signedDistance, 0.0, 1.0); }

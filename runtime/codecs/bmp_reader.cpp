@@ -3,14 +3,12 @@
 // Headers of 12 or 40 bytes, 1, 4, 8, 24 or 32 bits per pixel, palettes of 3- or 4-byte
 // entries, rows stored bottom row first. Every field is checked against the bytes that are
 // really there; a palette index outside the palette fails the picture.
-#include "gfx2d/image_c.h"
+#include "codecs/image_codecs_c.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "platform/pixel_rows.h"
 
 namespace kestrel {
 namespace {
@@ -116,38 +114,14 @@ bool ConvertIndexedRow(const uint8_t* row, uint8_t* out, int32_t width, uint32_t
     return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// Four 24-bit pixels per step with one byte shuffle; the caller keeps 16 bytes readable.
-__attribute__((target("ssse3"))) int32_t ConvertBgrFast(const uint8_t* row, uint8_t* out,
-                                                        int32_t width, int32_t key) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i keys = _mm_set1_epi32(key);
-    int32_t x = 0;
-    for (; x + 6 <= width; x += 4, row += 12, out += 16) {
-        __m128i rgb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), order);
-        __m128i keyed = _mm_cmpeq_epi32(rgb, keys);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_andnot_si128(keyed, _mm_or_si128(rgb, alpha)));
-    }
-    return x;
-}
-
-bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
-#endif
-
 template <int kBytesPerPixel>
 void ConvertDirectRow(const uint8_t* row, uint8_t* out, int32_t width, int32_t key) {
     int32_t x = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (kBytesPerPixel == 3 && HaveSsse3()) {
-        x = ConvertBgrFast(row, out, width, key);
+    if (kBytesPerPixel == 3) {
+        x = platform::BgrToRgbaVector(row, out, width, key);
         row += size_t(x) * 3;
         out += size_t(x) * 4;
     }
-#endif
     for (; x < width; ++x, row += kBytesPerPixel, out += 4)
         Store(out, KeyedPixel(row[2], row[1], row[0], key));
 }

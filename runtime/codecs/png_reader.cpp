@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx2d/image_c.h"
+#include "codecs/image_codecs_c.h"
 
 namespace kestrel {
 namespace {

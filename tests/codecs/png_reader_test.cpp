@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "image_fixtures.h"
+#include "picture_fixtures.h"
 #include "support/process.h"
 
 namespace kestrel {

@@ -1,6 +1,6 @@
 #include <climits>
 
-#include "image_fixtures.h"
+#include "picture_fixtures.h"
 
 namespace kestrel {
 namespace {
