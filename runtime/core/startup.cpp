@@ -15,7 +15,6 @@
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
 #include "gfx2d/fonts.h"
-#include "gfx2d/fonts_c.h"
 #include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
@@ -87,7 +86,7 @@ int RuntimeStartup(int showMode, const char* title) {
         Renderer->EnterFullscreen();
     else
         Renderer->LeaveFullscreen();
-    CurrentFont = 0;
+    SetFont(0);
     std::string folder = ProgramFolder(platform::ExecutablePath());
     platform::SetCurrentDirectory(folder);
     SetIconFromProgramFolder(folder);

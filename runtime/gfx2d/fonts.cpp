@@ -20,8 +20,6 @@
 
 namespace kestrel {
 
-int CurrentFont = 0;
-
 namespace {
 
 constexpr int kFloatsPerVertex = 5;  // x, y, z, s, t
@@ -154,7 +152,7 @@ void ExecuteText(const DrawOp& op) {
 // Makes the font current and loads its sheet; the built-in font stands in when that fails.
 void LoadFont(const ValueString& path, double number) {
     int font = FontFromNumber(number);
-    CurrentFont = font;
+    Sprites().currentFont = font;
     int slot = FontSlot(font);
     std::string resolved;
     if (ResolveDataFile(ImageShoebox, path.CStr(), resolved) &&
@@ -164,11 +162,11 @@ void LoadFont(const ValueString& path, double number) {
 }
 
 // Chooses the font that text output uses.
-void SetFont(double number) { CurrentFont = FontFromNumber(number); }
+void SetFont(double number) { Sprites().currentFont = FontFromNumber(number); }
 
 // Draws a text in the current font.
 void PrintText(const ValueString& text, double x, double y) {
-    DrawText(CurrentFont, text.CStr(), text.Length(), float(x), float(y), 0);
+    DrawText(Sprites().currentFont, text.CStr(), text.Length(), float(x), float(y), 0);
 }
 
 // Draws a number as the number-to-text conversion writes it.
@@ -176,7 +174,7 @@ void PrintNumber(double number, double x, double y) { PrintText(NumberToText(num
 
 // Cell width and height of the current font; 0 and 0 while it is empty.
 void GetFontSize(double& width, double& height) {
-    const SpriteSlot& s = Sprites().slots[FontSlot(CurrentFont)];
+    const SpriteSlot& s = Sprites().slots[FontSlot(Sprites().currentFont)];
     FontLayout layout = LayoutForSheet(s.width, s.height);
     width = layout.cellWidth;
     height = layout.cellHeight;

@@ -16,8 +16,6 @@ constexpr int kGlyphCount = 96;          // codes 32 .. 127
 constexpr int kGlyphColumns = 5;
 constexpr int kGlyphRows = 6;
 
-extern int CurrentFont;                  // the font slot text is drawn with
-
 // Glyph of codes 32 .. 127: bit (row * 5 + column) set where the glyph has ink.
 extern const uint32_t BuiltinGlyphs[kGlyphCount];
 // The built-in font sheet: white glyphs with a one-pixel near-black outline, rest transparent.

@@ -35,6 +35,7 @@ struct SpriteTable {
     std::unique_ptr<uint8_t[]> alphaMap[kSlotCount];  // textureWidth x textureHeight alphas
     int32_t spriteColourKey = kDefaultSpriteKey;
     int32_t fontColourKey = 0;
+    int currentFont = 0;         // the font text is drawn with, 0 .. 31
 };
 
 SpriteTable& Sprites();        // the table; made on first use

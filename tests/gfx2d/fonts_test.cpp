@@ -47,11 +47,11 @@ TEST(FontNumbers, IntegerPartClampedToTheThirtyTwoFonts) {
                                             {std::nan(""), 0}, {INFINITY, 31}};
     for (auto [number, font] : cases) {
         EXPECT_EQ(FontFromNumber(number), font) << number;
-        CurrentFont = 7;
+        Sprites().currentFont = 7;
         SetFont(number);
-        EXPECT_EQ(CurrentFont, font) << number;
+        EXPECT_EQ(Sprites().currentFont, font) << number;
     }
-    CurrentFont = 0;
+    Sprites().currentFont = 0;
 }
 
 TEST(BuiltinFont, GlyphsAreDistinctAndFitFiveBySix) {
@@ -125,7 +125,7 @@ protected:
     static void TearDownTestSuite() {
         delete Renderer;
         Renderer = nullptr;
-        CurrentFont = 0;
+        Sprites().currentFont = 0;
     }
     void SetUp() override {
         if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -134,7 +134,7 @@ protected:
         SetAlphaMode(0);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        CurrentFont = 0;
+        Sprites().currentFont = 0;
         Sprites().fontColourKey = 0;
     }
 
@@ -193,7 +193,7 @@ protected:
 
 TEST_F(TextDrawing, EightRowSheetCoversHalfTheCodes) {
     LoadFont(ColourSheet("wide.bmp", 256, 128).c_str(), 3);
-    EXPECT_EQ(CurrentFont, 3);
+    EXPECT_EQ(Sprites().currentFont, 3);
     double w = 0, h = 0;
     GetFontSize(w, h);
     EXPECT_EQ(w, 16);
@@ -255,7 +255,7 @@ TEST_F(TextDrawing, MissingOrUnreadableSheetsGiveTheBuiltinFont) {
     for (const std::string& path : {dir.File("missing.bmp"), junk, std::string()}) {
         LoadFont(ColourSheet("wide.bmp", 256, 128).c_str(), 40);
         LoadFont(path.c_str(), 40);  // replaces the loaded sheet
-        EXPECT_EQ(CurrentFont, 31) << path;
+        EXPECT_EQ(Sprites().currentFont, 31) << path;
         const SpriteSlot& slot = Sprites().slots[kFirstFontSlot + 31];
         EXPECT_EQ(slot.width, 128) << path;
         EXPECT_EQ(slot.height, 64) << path;
