@@ -1,13 +1,15 @@
 // The runtime's wiring: the links the floors below get from the core, and the window's release
 // and reset lists. Start-up and the ending themselves are written out in order in
 // RuntimeStartup (startup.cpp) and RuntimeShutdown (ending.cpp).
+#include "core/lifecycle_c.h"
 
+#include <cstdlib>
+#include <utility>
 
 #include "base/errors.h"
 #include "core/frame.h"
 #include "core/input.h"
 #include "core/input_c.h"
-#include "core/lifecycle_c.h"
 #include "core/program.h"
 #include "core/runtime_c.h"
 #include "gfx2d/drawing_c.h"
@@ -16,8 +18,6 @@
 #include "gfx2d/sprite_table_c.h"
 #include "render/frame_steps_c.h"
 #include "system/services_c.h"
-#include <cstdlib>
-#include <utility>
 
 namespace kestrel {
 
