@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/lifecycle_c.h"
 #include "core/frame.h"
@@ -134,6 +135,31 @@ TEST_F(RendererWindow, EntryPointsComeWithTheWindowAndGoWithIt) {
     renderer->ReleaseGLWindow();
     EXPECT_EQ(Gl().glActiveTextureARB, nullptr);
     EXPECT_FALSE(Gl().Complete("GL_EXT_framebuffer_object"));
+}
+
+// The lists a renderer is given run in their written order: the reset list whenever the window
+// is made or its size changes, the release list when the window goes (GL still usable), and
+// again from the destructor without a window.
+std::string windowCalls;
+
+TEST(WindowLifecycle, ListsRunInTheirWrittenOrder) {
+    if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    windowCalls.clear();
+    WindowLifecycle lifecycle;
+    lifecycle.release = {[](bool gl) { windowCalls += gl ? "A" : "a"; },
+                         [](bool gl) { windowCalls += gl ? "B" : "b"; }};
+    lifecycle.reset = {[] { windowCalls += "1"; }, [] { windowCalls += "2"; }};
+    {
+        OpenGLDurudozi renderer(lifecycle);
+        ASSERT_TRUE(renderer.CreateGLWindow(64, 64, 0, 60, 0));
+        EXPECT_EQ(windowCalls, "12");
+        EXPECT_TRUE(renderer.LeaveFullscreen());
+        EXPECT_EQ(windowCalls, "1212");
+        // The window gets its windowed size back before it closes, which resets once more.
+        renderer.ReleaseGLWindow();
+        EXPECT_EQ(windowCalls, "1212AB12");
+    }
+    EXPECT_EQ(windowCalls, "1212AB12ab");
 }
 
 TEST(GlExtensionList, NamesCountOnlyAsWholeWords) {
