@@ -1,10 +1,11 @@
 // shoebox: packs, lists and extracts the runtime's Shoebox data archives.
 //
 //   shoebox pack ARCHIVE FILE...                a new archive, entries named by each file's name
+//                                               (a path's folders are dropped, and said so)
 //   shoebox pack --from-end TARGET FILE...      the archive appended to TARGET (e.g. the game's
 //                                               own program), which is never cut short
 //   shoebox list ARCHIVE                        name, unpacked size, stored size
-//   shoebox extract ARCHIVE FOLDER [NAME...]    every entry, or the named ones
+//   shoebox extract ARCHIVE FOLDER [NAME...]    every entry, or the named ones in any case
 //
 // Archives and targets are written whole or not at all: a crash mid-pack leaves the old file.
 #include <cctype>
@@ -27,13 +28,14 @@ constexpr int kUsageStatus = 2;
 
 const char* const kUsage =
     "usage: shoebox pack ARCHIVE FILE...              write a new archive of the files\n"
+    "                                                 (stored under the file's own name)\n"
     "       shoebox pack --from-end TARGET FILE...    append an archive to TARGET (created if\n"
     "                                                 missing, never cut short), positions\n"
     "                                                 counted from its end: a game can carry\n"
     "                                                 its data inside its own program\n"
     "       shoebox list ARCHIVE                      name, unpacked size, stored size\n"
-    "       shoebox extract ARCHIVE FOLDER [NAME...]  every entry, or the named ones; the\n"
-    "                                                 folder is created when missing\n";
+    "       shoebox extract ARCHIVE FOLDER [NAME...]  every entry, or the named ones (in any\n"
+    "                                                 case); the folder is created when missing\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -114,6 +116,10 @@ int Pack(int argc, char** argv) {
         std::fprintf(stderr, "shoebox: cannot write %s\n", argv[first]);
         return 1;
     }
+    // The archive has no folders: a file from one keeps only its own name.
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].name != argv[first + 1 + int(i)])
+            std::printf("%s stored as %s\n", argv[first + 1 + int(i)], files[i].name.c_str());
     return 0;
 }
 
@@ -142,12 +148,13 @@ int List(int argc, char** argv) {
     return intact ? 0 : 1;
 }
 
-// Whether an entry is asked for; marks the name that asked for it.
+// Whether an entry is asked for, by its name in any case as the runtime finds it; marks the
+// name that asked for it.
 bool Wanted(const std::string& name, int argc, char** argv, std::vector<bool>& found) {
     if (argc == 0) return true;
     bool wanted = false;
     for (int i = 0; i < argc; ++i)
-        if (name == argv[i]) found[size_t(i)] = wanted = true;
+        if (SameNameIgnoringCase(name, argv[i])) found[size_t(i)] = wanted = true;
     return wanted;
 }
 
@@ -199,5 +206,6 @@ int main(int argc, char** argv) {
     if (command == "pack") return Pack(argc - 2, argv + 2);
     if (command == "list") return List(argc - 2, argv + 2);
     if (command == "extract") return Extract(argc - 2, argv + 2);
+    std::fprintf(stderr, "shoebox: unknown command %s\n", command.c_str());
     return Usage();
 }

@@ -256,7 +256,7 @@ TEST_F(ShoeboxTest, ToolAppendsFromTheEndWithoutCuttingTheTargetShort) {
     fs::permissions(dir.File("game"), fs::perms::owner_all);
     test::WriteFile(dir.File("hero.bmp"), "hero picture");
     EXPECT_EQ(test::RunCommand(tool + " pack --from-end " + dir.File("game") + " " + dir.File("hero.bmp") +
-                               "; echo $?"), "0");
+                               " >/dev/null; echo $?"), "0");
     std::string packed = test::ReadFile(dir.File("game"));
     ASSERT_GT(packed.size(), program.size());
     EXPECT_EQ(packed.substr(0, program.size()), program);
@@ -285,11 +285,17 @@ TEST_F(ShoeboxTest, ToolSaysWhatIsWrongAndHelpGoesToStandardOutput) {
         {"extract " + archive + " " + dir.File("out") + " nosuch",
          "shoebox: " + archive + " has no entry nosuch\n1"},
         {"extract " + archive + " " + dir.File("new/deeper") + " one.txt", "0"},
+        {"extract " + archive + " " + dir.File("any/case") + " ONE.Txt", "0"},
+        {"pack " + dir.File("b.sbx") + " " + dir.File("one.txt"),
+         dir.File("one.txt") + " stored as one.txt\n0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::RunCommand(tool + " " + c.args + " 2>&1; echo $?"), c.output) << c.args;
     EXPECT_EQ(test::ReadFile(dir.File("new/deeper/one.txt")), "first") << "the folder is made";
-    EXPECT_EQ(test::RunCommand(tool + " frobnicate 2>/dev/null; echo $?"), "2") << "usage errors";
+    EXPECT_EQ(test::ReadFile(dir.File("any/case/one.txt")), "first") << "under the stored name";
+    std::string unknown = test::RunCommand(tool + " frobnicate 2>&1; echo $?");
+    EXPECT_EQ(unknown.substr(0, 37), "shoebox: unknown command frobnicate\nu");
+    EXPECT_EQ(unknown.substr(unknown.size() - 2), "\n2") << "usage errors";
     std::string help = test::RunCommand(tool + " --help 2>/dev/null; echo $?");
     EXPECT_EQ(help.substr(0, 6), "usage:");
     EXPECT_EQ(help.substr(help.size() - 2), "\n0");
