@@ -148,6 +148,20 @@ KESTREL_DECLARE_COMPARISON(CompareLessEqual)
 KESTREL_DECLARE_COMPARISON(CompareGreaterEqual)
 #undef KESTREL_DECLARE_COMPARISON
 
+// The C++ operators compare texts only, as the commands compare two texts; `!=` is the
+// opposite of `==` (CompareNotEqual of two values is not, for texts cut by a NUL byte).
+#define KESTREL_TEXT_OPERATOR(op, expression)                                                   \
+    inline bool operator op(const ValueString& a, const ValueString& b) { return expression; } \
+    inline bool operator op(const ValueString& a, const char* b) { return expression; }        \
+    inline bool operator op(const char* a, const ValueString& b) { return expression; }
+KESTREL_TEXT_OPERATOR(==, CompareEqual(a, b) != 0)
+KESTREL_TEXT_OPERATOR(!=, CompareEqual(a, b) == 0)
+KESTREL_TEXT_OPERATOR(<, CompareLess(a, b) != 0)
+KESTREL_TEXT_OPERATOR(>, CompareGreater(a, b) != 0)
+KESTREL_TEXT_OPERATOR(<=, CompareLessEqual(a, b) != 0)
+KESTREL_TEXT_OPERATOR(>=, CompareGreaterEqual(a, b) != 0)
+#undef KESTREL_TEXT_OPERATOR
+
 int CompareThreeWay(const ValueString& a, const char* b);      // the byte-wise result itself
 int CompareThreeWay(const ValueString& a, double b);           // -1, 0 or 1; 0 when either is NaN
 

@@ -3,6 +3,7 @@
 // layout that changes characters but not key numbers.
 #include "input_fixture.h"
 
+#include "core/scan_codes.h"
 #include "platform/code_page.h"
 
 namespace kestrel::test {
@@ -39,6 +40,29 @@ TEST_F(Keys, ExtendedKeysUse128PlusTheirCode) {
     Hold("Delete");
     Settle();
     EXPECT_EQ(Joined("down "), "200,156,211");
+}
+
+// The names a game uses for its keys are the numbers real key presses give.
+TEST_F(Keys, NamedKeysReadAsTheNumbersOfTheirKeys) {
+    const struct {
+        const char* xKey;
+        int code;
+    } keys[] = {
+        {"Left", kScanLeft}, {"Right", kScanRight}, {"Down", kScanDown}, {"Home", kScanHome},
+        {"Prior", kScanPageUp}, {"Next", kScanPageDown}, {"Insert", kScanInsert},
+        {"Return", kScanEnter}, {"space", kScanSpace}, {"Tab", kScanTab},
+        {"F10", kScanF10},
+        {"F12", kScanF12}, {"a", kScanA}, {"q", kScanQ}, {"z", kScanZ}, {"m", kScanM},
+        {"1", kScan1}, {"0", kScan0},
+    };
+    Start("noescape keys loop");
+    std::string expected;
+    for (const auto& key : keys) {
+        Hold(key.xKey, 0.05);
+        expected += (expected.empty() ? "" : ",") + std::to_string(key.code);
+    }
+    Settle();
+    EXPECT_EQ(Joined("down "), expected);
 }
 
 TEST_F(Keys, HeldLetterGivesItsCharacterOnce) {

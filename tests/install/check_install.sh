@@ -28,6 +28,9 @@ libdir=$(find "$work/prefix" -name kestrel.pc -printf '%h\n' | head -n 1)
 # Exactly the README's command line.
 export PKG_CONFIG_PATH="$libdir"
 g++ -std=c++20 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs kestrel)
+# The umbrella header by its own name too.
+printf '#include <kestrel.h>\nint main() { return kestrel::ValueString("a") == "a" ? 0 : 1; }\n' |
+  g++ -std=c++20 -x c++ - -fsyntax-only $(pkg-config --cflags kestrel)
 "$work/pc-consumer" >/dev/null
 echo "installed runtime works with find_package and pkg-config"
 

@@ -302,6 +302,27 @@ TEST(ValueStringCompare, TextWithTextByUnsignedBytes) {
     EXPECT_GT(CompareThreeWay(high, "a"), 0);
 }
 
+// The operators answer as the commands do for two texts, whichever side holds the raw text.
+TEST(ValueStringCompare, OperatorsCompareTextsAsTheCommands) {
+    const ValueString name("NO_DATA"), b("B"), a("a"), high("\xE9"), empty;
+    EXPECT_TRUE(name == "NO_DATA");
+    EXPECT_TRUE("NO_DATA" == name);
+    EXPECT_FALSE(name != "NO_DATA");
+    EXPECT_TRUE(name != "no_data") << "bytes, not letters without case";
+    EXPECT_TRUE(b < a);
+    EXPECT_TRUE(empty < "a");
+    EXPECT_TRUE("z" < high) << "bytes above 127 sort last";
+    EXPECT_TRUE(high > "z");
+    EXPECT_TRUE(a <= "a");
+    EXPECT_TRUE("a" >= a);
+    EXPECT_FALSE(ValueString("10") == "10.0") << "texts, not numbers";
+    ValueString cut("abc");
+    cut.SetCharAt(1, 0);  // bytes read "a", length stays 3
+    EXPECT_FALSE(cut == a);
+    EXPECT_TRUE(cut != a) << "the opposite of ==, unlike CompareNotEqual";
+    EXPECT_TRUE(cut == "a") << "a raw text ends at its NUL, as for CompareEqual";
+}
+
 TEST(ValueStringCompare, EqualityOfTwoValuesNeedsEqualLengths) {
     ValueString cut("abc");
     cut.SetCharAt(1, 0);  // bytes read "a", length stays 3

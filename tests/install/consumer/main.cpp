@@ -1,5 +1,5 @@
 // A game built against an installed Kestrel: it starts, shows one frame and ends.
-#include <kestrel.h>
+#include <kestrel/kestrel.h>
 
 namespace kestrel {
 
@@ -13,7 +13,7 @@ const ProjectSettings GameSettings = {
 
 void GameMain() {
     ValueString text = Concat("frames: ", 1.0);
-    if (CompareEqual(text, "frames: 1") != 1.0) SetErrorCode(1);
+    if (text != "frames: 1") SetErrorCode(1);
     PresentFrame();
 }
 
