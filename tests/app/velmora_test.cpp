@@ -261,6 +261,10 @@ TEST_F(Velmora, WithoutItsDataFileItEndsOnTheFirstFrameWithTheError) {
     EXPECT_EQ(game->WaitExit(20), 9) << game->Output();
     EXPECT_NE(game->Output().find("Runtime error 9 (array index out of range)"), std::string::npos)
         << game->Output();
+    // The file is named with the folder it was looked for in, on standard error and in the log.
+    const std::string named = "velmora: " + dir.path() + "/text.txt is missing or damaged";
+    EXPECT_NE(game->Output().find(named), std::string::npos) << game->Output();
+    EXPECT_NE(ReadFile(dir.File("ErrorLog.txt")).find(named), std::string::npos);
 }
 
 }  // namespace
