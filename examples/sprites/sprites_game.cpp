@@ -16,7 +16,6 @@ constexpr double kRockSide = 64, kRockX = 560, kRockY = 208;
 constexpr double kStepPixels = 3;                           // walking speed, a frame
 constexpr double kStickDeadZone = 0.3;
 constexpr double kHalo = 4;                                 // the touch marker around the rock
-constexpr int kScanUp = 200, kScanLeft = 203, kScanRight = 205, kScanDown = 208;
 
 double Colour(int red, int green, int blue) { return red + green * 256 + blue * 65536; }
 

@@ -14,7 +14,6 @@ constexpr double kCanvasSide = 128, kCanvasX = 40, kCanvasY = 40;
 constexpr double kMirrorX = 440, kMirrorY = 300, kMirrorWidth = 160, kMirrorHeight = 120;
 constexpr double kSpokes = 12, kSpokeLength = 56;
 constexpr double kNoticeMs = 2000;
-constexpr int kScanS = 31, kScanB = 48;
 const char* const kBackgrounds[] = {"day.bmp", "dusk.bmp"};
 
 // A turning wheel of spokes with a star at its hub, drawn into the canvas surface.

@@ -10,7 +10,6 @@ namespace {
 
 constexpr double kBigFont = 1, kSmallFont = 0;
 constexpr int kPlaces = 5;
-constexpr int kScanSpace = 57;
 constexpr double kPointsPerPress = 10;
 constexpr int kMaxNameLength = 12;
 constexpr int kLastLine = 255;                   // line files hold lines 0 .. 255
