@@ -26,11 +26,11 @@ constexpr unsigned kSeed = 13;
 
 // Packs the b/ and a/ inputs by turns (the same entry name, other bytes).
 const char* const kPackLoop =
-    "echo ready; while :; do \"$1\" pack \"$2/box\" \"$2/b/data\" || exit 1; "
-    "\"$1\" pack \"$2/box\" \"$2/a/data\" || exit 1; done";
+    "echo ready; while :; do \"$1\" pack \"$2/box\" \"$2/b/data\" >/dev/null || exit 1; "
+    "\"$1\" pack \"$2/box\" \"$2/a/data\" >/dev/null || exit 1; done";
 // Appends the a/ input to the game program again and again.
 const char* const kAppendLoop =
-    "echo ready; while :; do \"$1\" pack --from-end \"$2/game\" \"$2/a/data\" || exit 1; done";
+    "echo ready; while :; do \"$1\" pack --from-end \"$2/game\" \"$2/a/data\" >/dev/null || exit 1; done";
 
 class ShoeboxCrash : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ protected:
     std::string PackOutput(const std::string& options, const std::string& target, const std::string& input) {
         auto start = std::chrono::steady_clock::now();
         std::string command = "'" + tool + "' pack " + options + " '" + target + "' '" + input + "'";
-        EXPECT_EQ(RunCommand(command + " && echo done"), "done") << command;
+        EXPECT_EQ(RunCommand(command + " >/dev/null && echo done"), "done") << command;
         packTime = std::min(packTime, std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now() - start));
         return ReadFile(target);
