@@ -35,12 +35,6 @@ int MaxTextureSize() {
     return size;
 }
 
-// Each of these is loaded only where the context names its extension.
-bool BlitEntryPointsFound(const GlFunctions& gl) {
-    return gl.glGenFramebuffersEXT && gl.glDeleteFramebuffersEXT && gl.glBindFramebufferEXT &&
-           gl.glFramebufferTexture2DEXT && gl.glCheckFramebufferStatusEXT && gl.glBlitFramebufferEXT;
-}
-
 }  // namespace
 
 // A same-size blit of the texture's framebuffer is a plain copy even on a software renderer,
@@ -49,7 +43,11 @@ struct VideoBlitter {
     GLuint framebuffer = 0;
     bool usable = false;
 
-    void Load() { usable = !blitsDisabled && BlitEntryPointsFound(Gl()); }
+    void Load() {
+        const GlFunctions& gl = Gl();
+        usable = !blitsDisabled && gl.Complete("GL_EXT_framebuffer_object") &&
+                 gl.Complete("GL_EXT_framebuffer_blit");
+    }
     // The texture as the read framebuffer; when that is incomplete, the quad from then on.
     void Attach(GLuint texture) {
         if (!usable) return;
