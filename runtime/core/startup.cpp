@@ -15,6 +15,7 @@
 #include "core/runtime_c.h"
 #include "data/data_files_c.h"
 #include "gfx2d/fonts.h"
+#include "gfx2d/fonts_c.h"
 #include "gfx2d/image_c.h"
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
@@ -99,8 +100,8 @@ int RuntimeStartup(int showMode, const char* title) {
     double screenWidth = 0, screenHeight = 0;
     GetScreenSize(screenWidth, screenHeight);
     // The built-in font first, so that text works even when the sheet is missing.
-    LoadFont(ValueString(), 0);
-    LoadFont("smalfont.bmp", 0);
+    LoadFontSheet(ValueString(), 0, IfMissing::kQuiet);
+    LoadFontSheet("smalfont.bmp", 0, IfMissing::kQuiet);
     double glyphWidth = 0, glyphHeight = 0;
     GetFontSize(glyphWidth, glyphHeight);
     PrintText("Loading...", (screenWidth - 10 * glyphWidth) * 0.5, (screenHeight - glyphHeight) * 0.5);

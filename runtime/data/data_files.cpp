@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/log.h"
 #include "base/paths_c.h"
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
@@ -82,15 +83,12 @@ void ReleaseShoeboxes() {
     DropCopy(ImageShoebox);
 }
 
-bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath) {
-    DropCopy(box);
-    outPath.clear();
-    if (!name || !*name) return false;
-    std::string native = NativePath(name);
-    if (IsReadableFile(native)) {
-        outPath = native;
-        return true;
-    }
+namespace {
+
+// Looks the name up in an archive that opens; an archive that does not is not consulted
+// again until SetShoebox names one. Sets `searched` when the archive's entries were read.
+bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& searched) {
+    searched = false;
     if (!box.active) return false;
     FileSource archive(box.archivePath.c_str());
     std::string wanted = LastComponent(name);
@@ -105,6 +103,7 @@ bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath) {
         box.active = false;
         return false;
     }
+    searched = true;
     std::vector<uint8_t> bytes;
     if (!hit || !UnpackShoeboxEntry(archive, found, bytes)) return false;
     std::string path = platform::TempDirectory() + ShoeboxCopyName(found);
@@ -112,6 +111,47 @@ bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath) {
     box.extractedPath = path;
     outPath = path;
     return true;
+}
+
+// The folder a relative name is looked for in is the current one, the program's folder.
+std::string FolderLookedIn(const std::string& native) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(native, error);
+    return error ? native : full.parent_path().string() + "/";
+}
+
+// The name as the game gave it, with control bytes shown as "?" so the log keeps one line.
+std::string LoggableName(const char* name) {
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    return out;
+}
+
+void SayNotFound(const Shoebox& box, const char* name, const std::string& native, bool archiveSearched) {
+    std::error_code error;
+    bool onDisk = std::filesystem::exists(native, error);
+    std::string line = std::string(onDisk ? "File cannot be read: " : "File not found: ") +
+                       LoggableName(name) + " (looked in " + FolderLookedIn(native);
+    if (archiveSearched) line += " and in the archive " + box.archivePath;
+    AppendErrorLogLine((line + ")").c_str());
+}
+
+}  // namespace
+
+bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath, IfMissing ifMissing) {
+    DropCopy(box);
+    outPath.clear();
+    if (!name || !*name) return false;
+    std::string native = NativePath(name);
+    if (IsReadableFile(native)) {
+        outPath = native;
+        return true;
+    }
+    bool archiveSearched = false;
+    if (FindInArchive(box, name, outPath, archiveSearched)) return true;
+    if (ifMissing == IfMissing::kSay) SayNotFound(box, name, native, archiveSearched);
+    return false;
 }
 
 // Points both archive records at new archive files.

@@ -150,12 +150,14 @@ void ExecuteText(const DrawOp& op) {
 }
 
 // Makes the font current and loads its sheet; the built-in font stands in when that fails.
-void LoadFont(const ValueString& path, double number) {
+void LoadFont(const ValueString& path, double number) { LoadFontSheet(path, number, IfMissing::kSay); }
+
+void LoadFontSheet(const ValueString& path, double number, IfMissing ifMissing) {
     int font = FontFromNumber(number);
     Sprites().currentFont = font;
     int slot = FontSlot(font);
     std::string resolved;
-    if (ResolveDataFile(ImageShoebox, path.CStr(), resolved) &&
+    if (ResolveDataFile(ImageShoebox, path.CStr(), resolved, ifMissing) &&
         LoadImageIntoSlot(slot, resolved.c_str(), Sprites().fontColourKey, false))
         return;
     InstallBuiltinFont(slot);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "data/data_files_c.h"
 #include "gfx2d/image_c.h"
+#include "values/value_string.h"
 
 namespace kestrel {
 
@@ -20,6 +22,9 @@ constexpr int kGlyphRows = 6;
 extern const uint32_t BuiltinGlyphs[kGlyphCount];
 // The built-in font sheet: white glyphs with a one-pixel near-black outline, rest transparent.
 void BuildBuiltinFont(ImageBuffer& image);
+
+// LoadFont with a choice: the start-up's optional sheet leaves no line when it is missing.
+void LoadFontSheet(const ValueString& path, double number, IfMissing ifMissing);
 
 // How a sheet of a given picture size is cut into cells.
 struct FontLayout {

@@ -68,6 +68,7 @@ TEST_F(TestGame, StartsWithTheGameWindowAFreshLogAndTheTimerAtZero) {
     std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
     EXPECT_EQ(Log().find("stale"), std::string::npos);
+    EXPECT_EQ(Log().find("smalfont.bmp"), std::string::npos) << "the optional font sheet is looked for quietly";
     EXPECT_NE(RunCommand("xprop -id " + window + " _NET_WM_ICON").find("not found"), std::string::npos)
         << "no icon file, no icon";
 

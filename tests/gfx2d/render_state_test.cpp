@@ -132,7 +132,8 @@ TEST_F(BackgroundFiles, MissingPictureLogsFailedAndLeavesAClearedScreen) {
     test::WriteFile(dir.File("junk.bmp"), "not a picture");
     EXPECT_EQ(LoadBackground(ValueString(dir.File("junk.bmp").c_str())), 0);
     EXPECT_EQ(test::ReadFile(dir.File("ErrorLog.txt")),
-              "Loadbmp\r\nShoeboxing\r\nOK?\r\nLoadbmp\r\nShoeboxing\r\nfailed\r\n"
+              "Loadbmp\r\nShoeboxing\r\nOK?\r\nLoadbmp\r\nShoeboxing\r\n"
+              "File not found: " + dir.File("none.bmp") + " (looked in " + dir.path() + "/)\r\nfailed\r\n"
               "Loadbmp\r\nShoeboxing\r\nOK?\r\n"
               "Picture refused: " + dir.File("junk.bmp") + ": not a BMP or PNG picture\r\n");
 }

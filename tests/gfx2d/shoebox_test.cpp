@@ -50,7 +50,9 @@ protected:
     std::string tmp() const { return dir.File("tmp"); }
     std::vector<std::string> TmpFiles() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(tmp())) names.push_back(entry.path().filename());
+        // The error log, naming what was not found, lives there too.
+        for (const auto& entry : fs::directory_iterator(tmp()))
+            if (entry.path().filename() != "ErrorLog.txt") names.push_back(entry.path().filename());
         return names;
     }
     std::string WriteArchive(const std::string& bytes) {

@@ -120,7 +120,7 @@ TEST_F(MusicTest, MusicShorterThanHalfASecondLoopsEveryHalfSecond) {
     EXPECT_GE(Music().loopEnd, loopEnd + kMinMusicLoopMs);
 }
 
-TEST_F(MusicTest, MissingFileStopsTheMusicAndSaysNothing) {
+TEST_F(MusicTest, MissingFileStopsTheMusicAndOnlyTheLogSaysSo) {
     PlayMusic(oneSecond.c_str());
     ASSERT_NE(Music().player, nullptr);
     PlayMusic(media->File("absent.ogg").c_str());
@@ -129,7 +129,8 @@ TEST_F(MusicTest, MissingFileStopsTheMusicAndSaysNothing) {
     EXPECT_STREQ(Music().path.CStr(), media->File("absent.ogg").c_str());
     EXPECT_EQ(OpenDescriptors(oneSecond), 0);
     PresentFrame();
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Log(), std::vector<std::string>{"File not found: " + media->File("absent.ogg") + " (looked in " +
+                                              media->path() + "/)"});
 }
 
 TEST_F(MusicTest, StopMusicReleasesThePipelineAndItsFile) {

@@ -156,11 +156,11 @@ TEST_F(VideoTest, MissingOrUndecodableClipsReturnAtOnce) {
     WriteFile(media->File("noise.ogv"), std::string(3000, '\x01'));
     EXPECT_EQ(PlayVideo(media->File("absent.ogv").c_str()), 3);
     EXPECT_EQ(PlayVideoLooped(media->File("absent.ogv").c_str()), 3);
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Log().size(), 2u) << "one line for each clip not found";
     EXPECT_EQ(PlayVideoLooped(media->File("noise.ogv").c_str()), 0);
     std::vector<std::string> log = Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(media->File("noise.ogv")), std::string::npos) << log[0];
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[2].find(media->File("noise.ogv")), std::string::npos) << log[2];
 }
 
 TEST_F(VideoTest, ClipInsideTheDataArchivePlays) {
