@@ -1,5 +1,5 @@
-// DrawCalendar: the current month as a grid of cells from "text.txt" (or made here for a year
-// outside the decade the file holds), built on the first call and again while the clock reads
+// DrawCalendar: the current month as a grid of cells from the data file (or made here for a
+// year outside the decade the file holds), its weeks starting on the day the file names, built on the first call and again while the clock reads
 // 00:00:00, drawn every frame with cells fading in one by one and today's cell framed brighter.
 #include <string>
 
@@ -12,7 +12,21 @@ using namespace kestrel;
 
 namespace {
 
-const char* const kWeekdayLabels[7] = {"mo", "di", "mi", "do", "fr", "sa", "so"};
+// For data files that name neither: German labels, weeks from Monday.
+const char* const kWeekdayLabels[kDaysInWeek] = {"mo", "di", "mi", "do", "fr", "sa", "so"};
+constexpr int kSaturday = 5, kSunday = 6;  // from Monday
+
+// The labels from Monday to Sunday and the first day of the week (1 Monday .. 7 Sunday).
+void ReadWeek() {
+    double first = ReadIniValue("me", "firstday").ToNumber();
+    firstWeekday = first >= 1 && first <= kDaysInWeek && std::trunc(first) == first ? first - 1 : 0;
+    if (SplitText(ReadIniValue("me", "days"), weekdayLabels, ",") == kDaysInWeek) return;
+    DimTextArray(weekdayLabels, kDaysInWeek);
+    for (int i = 0; i < kDaysInWeek; ++i) weekdayLabels.At(i) = kWeekdayLabels[i];
+}
+
+// The column a weekday (0 Monday .. 6 Sunday) stands in.
+int ColumnOf(int weekday) { return (weekday - Index(firstWeekday) + kDaysInWeek) % kDaysInWeek; }
 
 double CellNumber(int i) { return cellText.At(i).ToNumber(); }
 
@@ -56,7 +70,7 @@ void LayOutHeaderCell(int i, int n) {
     cellRight.At(i) = cellLeft.At(i) + cellWidth;
     cellBottom.At(i) = cellTop.At(i) + cellHeight;
     headerCursorX = headerCursorX + cellWidth + cellGap;
-    if (i < n + 7) SetCellText(i, kWeekdayLabels[i - n]);
+    if (i < n + 7) SetCellText(i, weekdayLabels.At((i - n + Index(firstWeekday)) % kDaysInWeek));
     if (i == n + 7) {
         cellLeft.At(i) = cellLeft.At(0);
         cellTop.At(i) = cellTop.At(i - 1) - cellHeight - cellGap;
@@ -75,13 +89,14 @@ void TrackBoundsAndColumns(int i) {
     cellAlpha.At(i) = 0;
     cellDim.At(i) = 0;
     cellDelay.At(i) = 2 * i;
-    saturdayLeft = cellLeft.At(5);
-    saturdayTop = cellTop.At(5) - cellHeight - cellGap;
-    saturdayRight = cellRight.At(5);
+    const int saturday = ColumnOf(kSaturday), sunday = ColumnOf(kSunday);
+    saturdayLeft = cellLeft.At(saturday);
+    saturdayTop = cellTop.At(saturday) - cellHeight - cellGap;
+    saturdayRight = cellRight.At(saturday);
     saturdayBottom = std::fmax(saturdayBottom, cellBottom.At(i));
-    sundayLeft = cellLeft.At(6);
-    sundayTop = cellTop.At(6) - cellHeight - cellGap;
-    sundayRight = cellRight.At(6);
+    sundayLeft = cellLeft.At(sunday);
+    sundayTop = cellTop.At(sunday) - cellHeight - cellGap;
+    sundayRight = cellRight.At(sunday);
     sundayBottom = std::fmax(sundayBottom, cellBottom.At(i));
 }
 
@@ -113,14 +128,15 @@ bool FileHoldsYear() {
 ValueString MonthCellList() {
     calendarDecade = ReadIniValue("me", "decade").ToNumber();
     if (FileHoldsYear()) return ReadIniValue("me", monthKey);
-    const std::string cells = MonthCells(Index(year), Index(month));
+    const std::string cells = MonthCells(Index(year), Index(month), Index(firstWeekday));
     return ValueString(cells.empty() ? "NO_DATA" : cells.c_str());
 }
 
 void BuildCalendar() {
     calendarBuilt = 1;
     panelLayoutStale = 1;
-    OpenIniFile("text.txt");
+    OpenIniFile(TextFile());
+    ReadWeek();
     monthKey = MidText(monthName, 0, 3) + "." + MidText(ValueString(year), 3, 1);
     calendarItemCount = SplitText(MonthCellList(), calendarItems, ",");
     cellCount = calendarItemCount + 8;

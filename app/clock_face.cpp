@@ -8,10 +8,10 @@ using namespace kestrel;
 
 namespace {
 
-// The face's rectangle from "text.txt", grabbed with a one-pixel margin into sprite 1.
+// The face's rectangle from the data file, grabbed with a one-pixel margin into sprite 1.
 void GrabFace() {
     LoadBackground("iso.bmp");
-    OpenIniFile("text.txt");
+    OpenIniFile(TextFile());
     TextArray pieces;
     SplitText(ReadIniValue("vremja", "pos"), pieces, ",");
     double x1 = pieces.At(0).ToNumber(), y1 = pieces.At(1).ToNumber();

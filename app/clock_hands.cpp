@@ -10,7 +10,7 @@ namespace {
 
 void GrabHands() {
     LoadBackground("iso.bmp");
-    OpenIniFile("text.txt");
+    OpenIniFile(TextFile());
     TextArray pieces;
     SplitText(ReadIniValue("strelka", "pos"), pieces, ",");
     handCount = 3;

@@ -1,5 +1,5 @@
 // UpdateClockTime: the local date and time into the shared time variables, and the month
-// names from "text.txt" on the first call.
+// names from the data file on the first call.
 #include <cstdio>
 
 #include "game_state.h"
@@ -16,8 +16,8 @@ constexpr double kMonthCount = 12;
 // then ends as it always has: with error 9 at the first name it looks up.
 void CheckMonthNames(double count) {
     if (count >= kMonthCount) return;
-    ValueString line = Concat("velmora: ", GetCurrentDir()) +
-                       "text.txt is missing or damaged: no month names (section \"me\", key \"me\")";
+    ValueString line = Concat("velmora: ", GetCurrentDir()) + TextFile() +
+                       " is missing or damaged: no month names (section \"me\", key \"me\")";
     std::fprintf(stderr, "%s\n", line.CStr());
     AppendErrorLogLine(line.CStr());
 }
@@ -31,7 +31,7 @@ double UpdateClockTime() {
     SplitText(timeText, timeFields, "- :");
     if (monthNamesLoaded == 0) {
         monthNamesLoaded = 1;
-        OpenIniFile("text.txt");
+        OpenIniFile(TextFile());
         CheckMonthNames(SplitText(ReadIniValue("me", "me"), monthNames, ","));
     }
     day = timeFields.At(2).ToNumber();

@@ -15,6 +15,7 @@ double handsReady;
 double calendarLeft, calendarTop, calendarRight, calendarBottom;
 double calendarWidth, calendarHeight, calendarOffsetX, calendarOffsetY;
 
+ValueString textFile;
 ValueString timeText;
 TextArray timeFields, monthNames;
 double monthNamesLoaded;
@@ -29,7 +30,8 @@ NumberArray handRectX1, handRectY1, handRectX2, handRectY2;
 NumberArray handGrabX, handGrabY, handGrabWidth, handGrabHeight, handHalfLength;
 NumberArray handPivotX, handPivotY, handDrawAngle, handDrawX, handDrawY, handFade;
 
-double calendarBuilt, calendarDecade;
+double calendarBuilt, calendarDecade, firstWeekday;
+TextArray weekdayLabels;
 ValueString monthKey;
 TextArray calendarItems, cellText;
 double calendarItemCount, cellCount;

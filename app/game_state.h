@@ -34,6 +34,11 @@ extern double handsReady;
 extern double calendarLeft, calendarTop, calendarRight, calendarBottom;
 extern double calendarWidth, calendarHeight, calendarOffsetX, calendarOffsetY;
 
+// The data file in the user's language: "text.<language>.txt" or "text.txt", chosen on the
+// first call.
+extern ValueString textFile;
+const ValueString& TextFile();
+
 // UpdateClockTime.
 extern ValueString timeText;
 extern TextArray timeFields, monthNames;
@@ -53,7 +58,8 @@ extern NumberArray handGrabX, handGrabY, handGrabWidth, handGrabHeight, handHalf
 extern NumberArray handPivotX, handPivotY, handDrawAngle, handDrawX, handDrawY, handFade;
 
 // DrawCalendar.
-extern double calendarBuilt, calendarDecade;
+extern double calendarBuilt, calendarDecade, firstWeekday;
+extern TextArray weekdayLabels;
 extern ValueString monthKey;
 extern TextArray calendarItems, cellText;
 extern double calendarItemCount, cellCount;

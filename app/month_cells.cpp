@@ -6,7 +6,6 @@ namespace velmora {
 namespace {
 
 constexpr int kMonths = 12;
-constexpr int kDaysInWeek = 7;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -26,11 +25,13 @@ int WeekdayOfFirst(int year, int month) {
 
 }  // namespace
 
-std::string MonthCells(int year, int month) {
-    if (year < kFirstCalendarYear || year > kLastCalendarYear || month < 1 || month > kMonths)
+std::string MonthCells(int year, int month, int firstWeekday) {
+    if (year < kFirstCalendarYear || year > kLastCalendarYear || month < 1 || month > kMonths ||
+        firstWeekday < 0 || firstWeekday >= kDaysInWeek)
         return std::string();
     std::string cells;
-    for (int i = 0; i < WeekdayOfFirst(year, month); ++i) cells += "0,";
+    const int before = (WeekdayOfFirst(year, month) - firstWeekday + kDaysInWeek) % kDaysInWeek;
+    for (int i = 0; i < before; ++i) cells += "0,";
     const int days = DaysInMonth(year, month);
     for (int day = 1; day <= days; ++day) cells += std::to_string(day) + (day < days ? "," : "");
     return cells;

@@ -42,11 +42,13 @@ TEST(MonthCells, AgreeWithTheSystemCalendar) {
             ASSERT_NE(timegm(&first), time_t(-1));
             ASSERT_NE(timegm(&last), time_t(-1));
             EXPECT_EQ(MonthCells(y, m), Cells((first.tm_wday + 6) % 7, last.tm_mday)) << y << "-" << m;
+            EXPECT_EQ(MonthCells(y, m, 6), Cells(first.tm_wday, last.tm_mday)) << y << "-" << m << ", weeks from Sunday";
         }
     }
     const int outside[][2] = {{1582, 12}, {10000, 1}, {2026, 0}, {2026, 13}, {-4, 1}};
     for (const auto& date : outside)
         EXPECT_EQ(MonthCells(date[0], date[1]), "") << date[0] << "-" << date[1];
+    for (int firstWeekday : {-1, 7}) EXPECT_EQ(MonthCells(2026, 12, firstWeekday), "") << firstWeekday;
 }
 
 // Hand angles need no window: the routine only computes.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@
 namespace kestrel::test {
 namespace {
 
-const char* const kDataFiles[] = {"iso.bmp", "iso.2.bmp", "font.1.bmp", "font.3.bmp",
-                                  "smalfont.bmp", "text.txt"};
+const char* const kDataFiles[] = {"iso.bmp",      "iso.2.bmp", "font.1.bmp",  "font.3.bmp",
+                                  "smalfont.bmp", "text.txt",  "text.de.txt", "text.en.txt"};
 const char* const kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // The calendar's places in the side panel with the built data files (a clock 151 pixels high
@@ -27,6 +28,12 @@ constexpr int kRows = 6, kColumns = 7;
 constexpr int kGreyChroma = 15;
 constexpr int kTodayFrameBrightness = 180;
 constexpr double kSettleSeconds = 60, kShotInterval = 0.5;
+// The month's title spans the grid's width two rows above the first week; the weekday labels
+// stand in the row between. Texts are centred in their boxes in font 1 (cells of 8 x 13).
+constexpr int kGridRight = kGridLeft + 6 * kCellPitch + 20;
+constexpr int kTitleCentreX = (kGridLeft + kGridRight) / 2, kTitleCentreY = kGridTop - 2 * kCellPitch + 10;
+constexpr int kLabelCentreY = kGridTop - kCellPitch + 10;
+constexpr int kGlyphWidth = 8, kGlyphHeight = 13;
 
 // What the calendar shows: which places hold a day, and where today's frame is.
 struct CalendarReading {
@@ -67,10 +74,12 @@ protected:
     // Starts the program with the local clock standing still at `time` (by default Sunday,
     // 6 December 2026, 20:53:05). The time library is preloaded into the program itself, so
     // the child's process id is the program's.
-    void Start(const std::string& time = "2026-12-06 20:53:05") {
+    // The language comes from `lang` alone (LC_ALL and LC_TIME are emptied).
+    void Start(const std::string& time = "2026-12-06 20:53:05", const std::string& lang = "C") {
         game = std::make_unique<ChildProcess>(
             std::vector<std::string>{dir.File("velmora")},
             std::vector<std::string>{std::string("LD_PRELOAD=") + kFakeTimeLibrary, "FAKETIME=" + time,
+                                     "LC_ALL=", "LC_TIME=", "LANG=" + lang,
                                      "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC",
                                      "TMPDIR=" + dir.path(), "SDL_AUDIODRIVER=dummy",
                                      // the time library comes before a sanitizer runtime
@@ -154,6 +163,54 @@ protected:
             SleepSeconds(kShotInterval);
         }
         return last;
+    }
+
+    // How plainly `text` in font 1 stands on the screen from its top-left corner (x, y): the
+    // mean brightness of the pixels its glyphs ink less that of the others in its box. Only the
+    // `count` characters from `first` on count.
+    double InkContrast(const std::string& text, int x0, int y0, size_t first = 0,
+                       size_t count = std::string::npos) const {
+        ImageBuffer font;
+        EXPECT_TRUE(ReadImageFile(dir.File("font.1.bmp").c_str(), kNoColourKey, font));
+        if (font.width != 16 * kGlyphWidth) return 0;
+        double ink = 0, paper = 0;
+        int inked = 0, plain = 0;
+        for (int y = 0; y < kGlyphHeight; ++y)
+            for (int x = int(first) * kGlyphWidth; x < kGlyphWidth * int(std::min(text.size(), first + count)); ++x) {
+                const unsigned char code = text[x / kGlyphWidth];
+                const bool glyph =
+                    At(font, code % 16 * kGlyphWidth + x % kGlyphWidth, code / 16 * kGlyphHeight + y).Brightness() > 0;
+                (glyph ? ink : paper) += Screen(x0 + x, y0 + y).Brightness();
+                ++(glyph ? inked : plain);
+            }
+        return inked && plain ? ink / inked - paper / plain : 0;
+    }
+
+    // The top-left corner where `text`, centred at (x, y), stands out most: within two pixels
+    // of the centre's, where the runtime rounds half pixels.
+    std::pair<int, int> TextCorner(const std::string& text, int centreX, int centreY) const {
+        std::pair<int, int> best;
+        double bestContrast = -255;
+        const int x0 = centreX - kGlyphWidth * int(text.size()) / 2, y0 = centreY - kGlyphHeight / 2;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (double c = InkContrast(text, x0 + dx, y0 + dy); c > bestContrast) {
+                    bestContrast = c;
+                    best = {x0 + dx, y0 + dy};
+                }
+        return best;
+    }
+
+    // `text` stands there, and plainly more so than `other` of the same length: compared at
+    // the first character where the two differ.
+    void ExpectText(const std::string& text, const std::string& other, int centreX, int centreY) const {
+        ASSERT_EQ(text.size(), other.size());
+        auto [x, y] = TextCorner(text, centreX, centreY);
+        EXPECT_GT(InkContrast(text, x, y), 40) << text << " is not where it should be";
+        size_t differ = 0;
+        while (differ < text.size() && text[differ] == other[differ]) ++differ;
+        EXPECT_GT(InkContrast(text, x, y, differ, 1), InkContrast(other, x, y, differ, 1) + 10)
+            << text << " against " << other;
     }
 
     // Escape, held a moment as a person presses it.
@@ -241,6 +298,40 @@ TEST_F(Velmora, ShowsTheRightMonthInAnyYear) {
     }
 }
 
+// The language comes from the locale: month name, weekday labels and the week's first day.
+// Sunday, 6 December 2026: the 1st is a Tuesday.
+TEST_F(Velmora, SpeaksTheLanguageOfTheLocale) {
+    const struct {
+        const char* lang;
+        const char* title;
+        const char* firstLabel;
+        int firstColumn;
+    } cases[] = {
+        {"en_US.UTF-8", "December 2026", "su", 2},
+        {"de_DE.UTF-8", "Dezember 2026", "mo", 1},
+        {"de_AT.ISO-8859-1@euro", "Dezember 2026", "mo", 1},
+        {"C", "Dezember 2026", "mo", 1},
+        {"fr_FR.UTF-8", "Dezember 2026", "mo", 1},
+        {"../../etc/x", "Dezember 2026", "mo", 1},
+    };
+    const std::string titles[] = {"December 2026", "Dezember 2026"};
+    const std::string labels[] = {"su", "mo"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Start("2026-12-06 20:53:05", c.lang);
+        if (HasFatalFailure()) return;
+        const CalendarReading seen = SettledCalendar();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(seen.FirstDayColumn(), c.firstColumn) << seen.Drawing();
+        EXPECT_EQ(seen.today, c.firstColumn + 5) << seen.Drawing();
+        for (const std::string& other : titles)
+            if (other != c.title) ExpectText(c.title, other, kTitleCentreX, kTitleCentreY);
+        for (const std::string& other : labels)
+            if (other != c.firstLabel) ExpectText(c.firstLabel, other, kGridLeft + 10, kLabelCentreY);
+        game.reset();
+    }
+}
+
 TEST_F(Velmora, WithoutTheBackgroundPictureTheClearedColourShows) {
     RunCommand("rm " + dir.File("iso.2.bmp"));
     Start();
@@ -256,7 +347,7 @@ TEST_F(Velmora, WithoutTheBackgroundPictureTheClearedColourShows) {
 TEST_F(Velmora, WithoutItsDataFileItEndsOnTheFirstFrameWithTheError) {
     RunCommand("rm " + dir.File("text.txt"));
     game = std::make_unique<ChildProcess>(std::vector<std::string>{dir.File("velmora")},
-                                          std::vector<std::string>{"TMPDIR=" + dir.path()},
+                                          std::vector<std::string>{"TMPDIR=" + dir.path(), "LC_ALL=C"},
                                           dir.File("output.txt"));
     EXPECT_EQ(game->WaitExit(20), 9) << game->Output();
     EXPECT_NE(game->Output().find("Runtime error 9 (array index out of range)"), std::string::npos)

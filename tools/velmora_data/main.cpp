@@ -2,8 +2,8 @@
 //
 // Writes velmora's data files into OUTPUT_FOLDER: the clock sheet "iso.bmp", the background
 // "iso.2.bmp", the font sheets "font.1.bmp", "font.3.bmp" and "smalfont.bmp", the data file
-// "text.txt" with the calendars of the decade that holds YEAR (2020 to 2029 by default), and
-// the icon "velmora.png".
+// "text.<language>.txt" for each language it knows with the calendars of the decade that holds
+// YEAR (2020 to 2029 by default), "text.txt" as the German one, and the icon "velmora.png".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +86,19 @@ int Run(int argc, char** argv) {
         {"font.1.bmp", WriteBmp(out + "font.1.bmp", MakeFontSheet(plain))},
         {"font.3.bmp", WriteBmp(out + "font.3.bmp", MakeFontSheet(sunday))},
         {"smalfont.bmp", WriteBmp(out + "smalfont.bmp", MakeFontSheet(small))},
-        {"text.txt", WriteText(out + "text.txt", MakeTextFile(year - year % 10, layout))},
+        {"text.txt", WriteText(out + "text.txt", MakeTextFile(year - year % 10, layout, DefaultLanguage()))},
         {"velmora.png", WritePngRgba(out + "velmora.png", kIconSide, kIconSide, icon)},
     };
     int failures = 0;
     for (const Output& o : outputs) {
         if (o.written) continue;
         std::fprintf(stderr, "velmora_data: cannot write %s%s\n", out.c_str(), o.name);
+        ++failures;
+    }
+    for (const Language& language : Languages()) {
+        std::string name = "text." + std::string(language.code) + ".txt";
+        if (WriteText(out + name, MakeTextFile(year - year % 10, layout, language))) continue;
+        std::fprintf(stderr, "velmora_data: cannot write %s%s\n", out.c_str(), name.c_str());
         ++failures;
     }
     return failures ? 1 : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,17 @@ Picture MakeFontSheet(const FontStyle& style);
 void DrawGlyph(Picture& picture, int code, int x, int y, Rgb colour);
 int GlyphAdvance();
 
+// A language velmora speaks: its names as Windows-1252 text.
+struct Language {
+    const char* code;         // "de", "en": the file is "text.<code>.txt"
+    const char* months[13];   // item 0 names the list, 1 .. 12 the months
+    const char* weekdays[7];  // labels from Monday to Sunday
+    int firstWeekday;         // the calendar's first column: 0 Monday .. 6 Sunday
+};
+const Language& DefaultLanguage();    // German, also written as "text.txt"
+std::span<const Language> Languages();
+
 // The key/value data file for the ten years starting at `firstYear` (a multiple of 10).
-std::string MakeTextFile(int firstYear, const SheetLayout& layout);
+std::string MakeTextFile(int firstYear, const SheetLayout& layout, const Language& language);
 
 }  // namespace velmora_data
