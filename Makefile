@@ -64,7 +64,7 @@ bench: build
 # docs/examples/: each example a moment into play.
 docs: build
 	@mkdir -p docs
-	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC $(XVFB_WINDOW) sh -c \
+	@FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC LC_ALL=C $(XVFB_WINDOW) sh -c \
 	  'faketime -f "2026-12-06 20:53:05" ./$(BUILD)/app/velmora >/dev/null 2>&1 & pid=$$!; sleep 8; \
 	   ./$(BUILD)/tools/screenshot/x_screenshot docs/velmora.png; kill $$pid; wait $$pid 2>/dev/null; true'
 	@echo "Saved docs/velmora.png"
