@@ -34,6 +34,26 @@ printf '#include <kestrel.h>\nint main() { return kestrel::ValueString("a") == "
 "$work/pc-consumer" >/dev/null
 echo "installed runtime works with find_package and pkg-config"
 
+# The README's walk-through game, built by its own command line. Started without its data
+# files, it names them in the error log; Escape ends it and writes its saved setting.
+mkdir "$work/ball"
+sed -n '/^## Writing a game/,/^## /p' "$source_dir/README.md" | sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$work/ball/ball.cpp"
+(cd "$work/ball" && g++ -std=c++20 ball.cpp -o ball $(pkg-config --cflags --libs kestrel))
+if [ -n "${DISPLAY:-}" ]; then
+  TMPDIR="$work/ball" "$work/ball/ball" >"$work/ball/out.txt" 2>&1 &
+  ball=$!
+  for _ in $(seq 1 200); do grep -q "Init OK" "$work/ball/out.txt" && break; sleep 0.1; done
+  window=$(xdotool search --sync --pid "$ball" | head -n 1)
+  xdotool windowfocus --sync "$window" keydown Escape sleep 0.2 keyup Escape
+  for _ in $(seq 1 100); do kill -0 "$ball" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$ball" 2>/dev/null; then kill "$ball"; echo "the README's game did not end on Escape"; exit 1; fi
+  for line in "File not found: ball.bmp (looked in $work/ball/)" "File not found: blip.wav (looked in $work/ball/)"; do
+    grep -qF "$line" "$work/ball/ErrorLog.txt" || { echo "no '$line' in the error log"; cat "$work/ball/ErrorLog.txt"; exit 1; }
+  done
+  grep -q '^x=0' "$work/ball/ball.ini" || { echo "the README's game saved no setting"; exit 1; }
+  echo "the README's game builds, names its missing files and saves its setting"
+fi
+
 # velmora runs by name from bin/, its desktop entry names that program, and its window has
 # velmora's 128 x 128 icon.
 if [ -x "$work/prefix/bin/velmora" ]; then
