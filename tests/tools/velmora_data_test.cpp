@@ -13,8 +13,8 @@
 namespace kestrel::test {
 namespace {
 
-const char* const kOutputs[] = {"iso.bmp",      "iso.2.bmp", "font.1.bmp", "font.3.bmp",
-                                "smalfont.bmp", "text.txt",  "velmora.png"};
+const char* const kOutputs[] = {"iso.bmp",  "iso.2.bmp",   "font.1.bmp",  "font.3.bmp", "smalfont.bmp",
+                                "text.txt", "text.de.txt", "text.en.txt", "velmora.png"};
 constexpr int32_t kSpriteKey = 0x8000FF;  // red 255, green 0, blue 128
 
 int RunTool(const std::vector<std::string>& args, const TempDir& scratch) {
@@ -153,23 +153,42 @@ TEST_F(VelmoraData, KnownMonths) {
     EXPECT_EQ(Read("me", "decade"), "2020");
 }
 
-TEST_F(VelmoraData, EveryMonthOfTheDecade) {
-    const std::vector<std::string> names = Split(Read("me", "me"), ',');
-    ASSERT_EQ(names.size(), 13u);
-    for (int year = 2020; year <= 2029; ++year) {
-        for (int month = 1; month <= 12; ++month) {
-            std::tm first = {};
-            first.tm_year = year - 1900;
-            first.tm_mon = month - 1;
-            first.tm_mday = 1;
-            std::tm last = first;
-            last.tm_mon = month;
-            last.tm_mday = 0;  // the day before the next month's first
-            const time_t t = timegm(&first);
-            timegm(&last);
-            ASSERT_NE(t, time_t(-1));
-            const std::string key = names[month].substr(0, 3) + "." + std::to_string(year % 10);
-            EXPECT_EQ(Read("me", key.c_str()), Cells((first.tm_wday + 6) % 7, last.tm_mday)) << key;
+// Each language's file against the C library's calendar, its weeks from the day it names.
+TEST_F(VelmoraData, EveryMonthOfTheDecadeInEachLanguage) {
+    const struct {
+        const char* file;
+        const char* december;
+        const char* days;
+        int firstDay;  // 1 Monday .. 7 Sunday
+    } languages[] = {
+        {"text.txt", "Dezember", "mo,di,mi,do,fr,sa,so", 1},
+        {"text.de.txt", "Dezember", "mo,di,mi,do,fr,sa,so", 1},
+        {"text.en.txt", "December", "mo,tu,we,th,fr,sa,su", 7},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.file);
+        OpenIniFile(ValueString(out->File(language.file).c_str()));
+        const std::vector<std::string> names = Split(Read("me", "me"), ',');
+        ASSERT_EQ(names.size(), 13u);
+        EXPECT_EQ(names[12], language.december);
+        EXPECT_EQ(Read("me", "days"), language.days);
+        EXPECT_EQ(Read("me", "firstday"), std::to_string(language.firstDay));
+        const int shift = language.firstDay % 7;  // from Sunday-based weekdays to the first column
+        for (int year = 2020; year <= 2029; ++year) {
+            for (int month = 1; month <= 12; ++month) {
+                std::tm first = {};
+                first.tm_year = year - 1900;
+                first.tm_mon = month - 1;
+                first.tm_mday = 1;
+                std::tm last = first;
+                last.tm_mon = month;
+                last.tm_mday = 0;  // the day before the next month's first
+                const time_t t = timegm(&first);
+                timegm(&last);
+                ASSERT_NE(t, time_t(-1));
+                const std::string key = names[month].substr(0, 3) + "." + std::to_string(year % 10);
+                EXPECT_EQ(Read("me", key.c_str()), Cells((first.tm_wday + 7 - shift) % 7, last.tm_mday)) << key;
+            }
         }
     }
 }
