@@ -9,7 +9,7 @@ SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
 XVFB = $(CURDIR)/tools/with-xvfb.sh -s 1280x1024
 XVFB_WINDOW = $(CURDIR)/tools/with-xvfb.sh -s 640x480
 
-.PHONY: all deps configure build run test sanitize fuzz bench docs clean
+.PHONY: all deps configure build run test sanitize fuzz bench docs package clean
 
 all: build
 
@@ -69,6 +69,11 @@ docs: build
 	   ./$(BUILD)/tools/screenshot/x_screenshot docs/velmora.png; kill $$pid; wait $$pid 2>/dev/null; true'
 	@echo "Saved docs/velmora.png"
 	@tools/example_screenshots.sh $(BUILD) docs/examples
+
+# Debian packages velmora and libkestrel-dev into $(BUILD)/packages/.
+package: build
+	@cd $(BUILD) && cpack -G DEB -B $(CURDIR)/$(BUILD)/packages >/dev/null
+	@ls $(BUILD)/packages/*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

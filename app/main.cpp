@@ -1,4 +1,8 @@
-// velmora, the desktop clock and calendar: its build settings and its main routine.
+// velmora, the desktop clock and calendar: its build settings, its main routine, and its own
+// options, answered before a window opens.
+#include <cstdio>
+#include <cstring>
+
 #include "game_state.h"
 
 namespace kestrel {
@@ -38,3 +42,29 @@ void GameMain() {
 }
 
 }  // namespace kestrel
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velmora [--help | --version]\n"
+    "Shows an analogue clock and the month's calendar in a window; Escape ends it.\n"
+    "Month and weekday names follow LC_ALL, LC_TIME or LANG (English or German).\n"
+    "The data files stand beside the program; the error log is ErrorLog.txt in $TMPDIR or /tmp.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velmora %s\n", VELMORA_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "velmora: unknown option %s\n%s", argv[1], kUsage);
+        return 2;
+    }
+    return kestrel::RunGame(argc, argv);
+}

@@ -1,4 +1,7 @@
 // The program's entry point: command line, the game's settings, start-up, the game, the end.
+//
+// main() stands alone in its own file so that a game may define its own: a static library's
+// member is only linked in for a symbol nothing else defines.
 #include <cstdio>
 #include <string>
 
@@ -21,10 +24,7 @@ int ShowModeFromEnvironment() {
 
 }  // namespace
 
-}  // namespace kestrel
-
-int main(int argc, char** argv) {
-    using namespace kestrel;
+int RunGame(int argc, char** argv) {
     platform::KeepFreedMemoryForReuse();
     LinkRuntimeFloors();
     // Quoted where needed, so that the text splits back into the same arguments.
@@ -42,3 +42,5 @@ int main(int argc, char** argv) {
     GameMain();
     EndProgram();
 }
+
+}  // namespace kestrel

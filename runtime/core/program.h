@@ -1,10 +1,11 @@
 // Program entry, start-up and ending.
 //
-// The runtime owns main(): it copies the command line, takes the game's project settings,
-// brings the runtime up (window and OpenGL context, clocks, input, fonts, the "Loading..."
-// screen) and then runs the game's GameMain. There is one way out, EndProgram, which releases
-// the runtime in a fixed order and ends the process: exit status 0, or after a runtime error a
-// non-zero status (the error code where it fits). The error log
+// The runtime's main() calls RunGame, which copies the command line, takes the game's project
+// settings, brings the runtime up (window and OpenGL context, clocks, input, fonts, the
+// "Loading..." screen) and then runs the game's GameMain. A game that reads its own options
+// before the window opens defines main() itself and calls RunGame. There is one way out,
+// EndProgram, which releases the runtime in a fixed order and ends the process: exit status 0,
+// or after a runtime error a non-zero status (the error code where it fits). The error log
 // "ErrorLog.txt" in the temporary directory is the runtime's one diagnostic channel.
 #pragma once
 
@@ -29,6 +30,7 @@ struct ProjectSettings {
 extern const ProjectSettings GameSettings;  // defined by the game
 void GameMain();                            // defined by the game: its main routine
 
+int RunGame(int argc, char** argv);  // start-up, GameMain, EndProgram; returns 1 only without a window
 int RuntimeStartup(int showMode, const char* title);  // always 0
 
 [[noreturn]] void EndProgram();                    // release everything, exit (0 unless an error)

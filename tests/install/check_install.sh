@@ -43,7 +43,7 @@ if [ -n "${DISPLAY:-}" ]; then
   TMPDIR="$work/ball" "$work/ball/ball" >"$work/ball/out.txt" 2>&1 &
   ball=$!
   for _ in $(seq 1 200); do grep -q "Init OK" "$work/ball/out.txt" && break; sleep 0.1; done
-  window=$(xdotool search --sync --pid "$ball" | head -n 1)
+  window=$(timeout 60 xdotool search --sync --pid "$ball" | head -n 1 || true)
   xdotool windowfocus --sync "$window" keydown Escape sleep 0.2 keyup Escape
   for _ in $(seq 1 100); do kill -0 "$ball" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$ball" 2>/dev/null; then kill "$ball"; echo "the README's game did not end on Escape"; exit 1; fi
@@ -54,11 +54,36 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "the README's game builds, names its missing files and saves its setting"
 fi
 
+# A game shipped with kestrel_add_game: its data beside it or packed into it, and a tarball
+# made by CPack that holds the program, its data, the link, the desktop entry and the icon.
+icon=$(find "$build_dir/app" -name velmora.png | head -n 1)
+for pack in OFF ON; do
+  game="$work/shipped-$pack"
+  cmake -S "$source_dir/tests/install/shipped" -B "$game" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    -DSHIPPED_PACK=$pack -DSHIPPED_ICON="$icon" >/dev/null
+  cmake --build "$game" >/dev/null
+  if [ "$pack" = ON ] && [ -e "$game/note.txt" ]; then echo "packed data also lies beside the program"; exit 1; fi
+  if [ -n "${DISPLAY:-}" ]; then
+    out=$(cd / && TMPDIR="$game" "$game/shipped" 2>&1)
+    case "$out" in *"note: shipped note"*) ;; *) echo "shipped game (PACK $pack) said: $out"; exit 1 ;; esac
+  fi
+  (cd "$game" && cpack -G TGZ >/dev/null)
+  listing=$(tar -tzf "$game"/shipped-*.tar.gz)
+  for file in bin/shipped lib/shipped/shipped lib/shipped/icon.png share/applications/shipped.desktop \
+              share/icons/hicolor/128x128/apps/shipped.png; do
+    grep -q "/$file\$" <<<"$listing" || { echo "the shipped game's tarball lacks $file"; echo "$listing"; exit 1; }
+  done
+  if [ "$pack" = OFF ]; then grep -q "/lib/shipped/note.txt$" <<<"$listing" || { echo "no data in the tarball"; exit 1; }; fi
+  tar -xzf "$game"/shipped-*.tar.gz -C "$game" --wildcards '*/shipped.desktop'
+  grep -qx "StartupWMClass=shipped" "$game"/shipped-*/share/applications/shipped.desktop
+done
+echo "a game made with kestrel_add_game runs and ships with its data, desktop entry and icon"
+
 # velmora runs by name from bin/, its desktop entry names that program, and its window has
 # velmora's 128 x 128 icon.
 if [ -x "$work/prefix/bin/velmora" ]; then
   grep -qx "Exec=$work/prefix/bin/velmora" "$work/prefix/share/applications/velmora.desktop"
-  grep -qx "StartupWMClass=Kestrel" "$work/prefix/share/applications/velmora.desktop"
+  grep -qx "StartupWMClass=velmora" "$work/prefix/share/applications/velmora.desktop"
   if [ -n "${DISPLAY:-}" ]; then
     (cd / && PATH="$work/prefix/bin:$PATH" TMPDIR="$work" exec velmora) >"$work/velmora.out" 2>&1 &
     velmora=$!

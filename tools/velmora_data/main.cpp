@@ -3,7 +3,8 @@
 // Writes velmora's data files into OUTPUT_FOLDER: the clock sheet "iso.bmp", the background
 // "iso.2.bmp", the font sheets "font.1.bmp", "font.3.bmp" and "smalfont.bmp", the data file
 // "text.<language>.txt" for each language it knows with the calendars of the decade that holds
-// YEAR (2020 to 2029 by default), "text.txt" as the German one, and the icon "velmora.png".
+// YEAR (2020 to 2029 by default), "text.txt" as the German one, the icon "velmora.png" and
+// its other sizes for the desktop's icon theme, "velmora-<side>.png".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace velmora_data {
 namespace {
 
 constexpr int kIconSide = 128;
+constexpr int kThemeIconSides[] = {16, 24, 32, 48, 64, 256};
 
 constexpr const char* kUsage =
     "usage: velmora_data [--decade YEAR] OUTPUT_FOLDER\n"
@@ -93,6 +95,12 @@ int Run(int argc, char** argv) {
     for (const Output& o : outputs) {
         if (o.written) continue;
         std::fprintf(stderr, "velmora_data: cannot write %s%s\n", out.c_str(), o.name);
+        ++failures;
+    }
+    for (int side : kThemeIconSides) {
+        std::string name = "velmora-" + std::to_string(side) + ".png";
+        if (WritePngRgba(out + name, side, side, MakeIconRgba(side))) continue;
+        std::fprintf(stderr, "velmora_data: cannot write %s%s\n", out.c_str(), name.c_str());
         ++failures;
     }
     for (const Language& language : Languages()) {
