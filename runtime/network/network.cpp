@@ -65,6 +65,9 @@ void AcceptPeer(NetworkFamily& net, ENetPeer* peer, uint32_t identityHash) {
     *free = PeerSlot{SlotState::Active, peer};
     peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(number));
     enet_peer_timeout(peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
+    std::string welcome = EncodeWelcome();
+    enet_peer_send(peer, 0, enet_packet_create(welcome.data(), welcome.size(), ENET_PACKET_FLAG_RELIABLE));
+    net.unflushed = true;
     QueuePeerEvent(net, NetEventKind::Joined, number);
 }
 
@@ -72,11 +75,8 @@ void OnConnect(NetworkFamily& net, const ENetEvent& event) {
     if (net.phase == NetPhase::Hosting) {
         AcceptPeer(net, event.peer, event.data);
     } else if (net.phase == NetPhase::Connecting) {
-        net.phase = NetPhase::Joined;
-        net.peers[0] = PeerSlot{SlotState::Active, event.peer};
         event.peer->data = reinterpret_cast<void*>(static_cast<intptr_t>(1));
         enet_peer_timeout(event.peer, 0, kPeerTimeoutMinMs, kPeerTimeoutMaxMs);
-        QueuePeerEvent(net, NetEventKind::Joined, 1);
     } else {
         Refuse(event.peer, kClosed);
     }
@@ -129,13 +129,28 @@ void OnMessage(NetworkFamily& net, PeerSlot& slot, int number, const DecodedMess
     Queue(net, std::move(event));
 }
 
+// The joining game is in once the host's welcome comes; anything else first is malformed.
+void OnWelcome(NetworkFamily& net, const ENetEvent& event, const DecodedMessage& message) {
+    if (message.kind != MessageKind::Welcome) {
+        net.dropped += 1;
+        return;
+    }
+    net.phase = NetPhase::Joined;
+    net.peers[0] = PeerSlot{SlotState::Active, event.peer};
+    QueuePeerEvent(net, NetEventKind::Joined, 1);
+}
+
 void OnReceive(NetworkFamily& net, const ENetEvent& event) {
+    bool reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+    DecodedMessage message = DecodeMessage(event.packet->data, event.packet->dataLength, reliable);
+    if (net.phase == NetPhase::Connecting) {
+        OnWelcome(net, event, message);
+        return;
+    }
     PeerSlot* slot = SlotOf(net, event.peer);
     bool open = net.phase == NetPhase::Hosting || net.phase == NetPhase::Joined;
     if (!open || !slot || slot->state != SlotState::Active || slot->cutOff) return;
-    bool reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
-    DecodedMessage message = DecodeMessage(event.packet->data, event.packet->dataLength, reliable);
-    if (message.kind != MessageKind::Malformed) {
+    if (message.kind == MessageKind::Text || message.kind == MessageKind::Number) {
         OnMessage(net, *slot, PeerNumber(event.peer), message, reliable);
         return;
     }

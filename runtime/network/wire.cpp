@@ -52,6 +52,8 @@ std::string EncodeNumber(double number) {
     return out;
 }
 
+std::string EncodeWelcome() { return std::string(1, static_cast<char>(kWelcomeMessage)); }
+
 DecodedMessage DecodeMessage(const uint8_t* data, size_t size, bool reliable) {
     DecodedMessage message;
     if (!data || size == 0) return message;
@@ -63,6 +65,8 @@ DecodedMessage DecodeMessage(const uint8_t* data, size_t size, bool reliable) {
         uint64_t bits = GetUint32(data + 1) | static_cast<uint64_t>(GetUint32(data + 5)) << 32;
         std::memcpy(&message.number, &bits, sizeof bits);
         message.kind = MessageKind::Number;
+    } else if (data[0] == kWelcomeMessage && size == 1 && reliable) {
+        message.kind = MessageKind::Welcome;
     }
     return message;
 }

@@ -2,7 +2,8 @@
 // for games on the local network. Pure byte work, so that the fuzz targets reach it alone.
 //
 // A message is one kind byte and its body: 'T' and the text's bytes (any, NUL included), or
-// 'N' and a double in 8 little-endian bytes. A search probe asks hosts of one game identity to
+// 'N' and a double in 8 little-endian bytes. A host's first message to a peer it accepts is 'W'
+// alone: ENet tells a joining game it is connected before the host has looked at it. A search probe asks hosts of one game identity to
 // answer; a host's reply carries its peer count, its limit and its advertised text.
 #pragma once
 
@@ -19,9 +20,10 @@ constexpr size_t kMaxUnreliableTextBytes = 1200;
 constexpr size_t kMaxAdvertBytes = 200;
 constexpr uint8_t kTextMessage = 'T';
 constexpr uint8_t kNumberMessage = 'N';
+constexpr uint8_t kWelcomeMessage = 'W';
 constexpr size_t kNumberMessageBytes = 9;
 
-enum class MessageKind { Malformed, Text, Number };
+enum class MessageKind { Malformed, Text, Number, Welcome };
 
 struct DecodedMessage {
     MessageKind kind = MessageKind::Malformed;
@@ -31,6 +33,7 @@ struct DecodedMessage {
 
 std::string EncodeText(std::string_view text);
 std::string EncodeNumber(double number);
+std::string EncodeWelcome();
 // Unknown kinds, numbers of another length and texts over the cap of their way read Malformed.
 DecodedMessage DecodeMessage(const uint8_t* data, size_t size, bool reliable);
 
