@@ -146,6 +146,7 @@ void Obey(const std::string& command, double peer) {
     Core().settings.screenWidth = 64;
     Core().settings.screenHeight = 48;
     RuntimeStartup(0, "net peer");
+    SetAutoPause(0);  // the hidden window never has the focus
     JoinGame(name, 1);
     double previous = GetTimerMs(), longest = 0;
     for (long frame = 1;; ++frame) {
