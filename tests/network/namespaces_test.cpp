@@ -71,9 +71,10 @@ TEST(NetworkSearch, ListsEveryHostThatAnsweredAndJoinsOne) {
     Peer near({"host", port, "4", "search test", "near game"}, namespaces.In(0));
     Peer far({"host", port, "4", "search test", "far game"}, namespaces.In(1));
     Peer other({"host", std::to_string(kGamePort + 1), "4", "search test", "other port"}, namespaces.In(1));
-    Peer stranger({"host", port, "4", "another game", "stranger"}, namespaces.In(1));
-    ASSERT_TRUE(near.Says("hosting") && far.Says("hosting") && other.Says("hosting")) << near.Output() << far.Output();
-    EXPECT_TRUE(stranger.Says("cannot host")) << "one port, one host: " << stranger.Output();
+    ASSERT_TRUE(near.Says("hosting") && far.Says("hosting") && other.Says("hosting"))
+        << near.Output() << far.Output() << other.Output();
+    Peer stranger({"find", port, "another game", "far game"}, namespaces.In(0));
+    EXPECT_TRUE(stranger.Says("found 0\n")) << "hosts answer their own game only: " << stranger.Output();
     Peer finder({"find", port, "search test", "far game"}, namespaces.In(0));
     ASSERT_TRUE(finder.Says("found 2\n")) << finder.Output();
     EXPECT_NE(finder.Output().find("found 10.213.0.1 27960 near game\n"), std::string::npos) << finder.Output();

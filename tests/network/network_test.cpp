@@ -236,13 +236,16 @@ TEST_F(NetworkTest, AnUnreliableFloodIsDroppedAndCountedAndThePeerStays) {
     ASSERT_EQ(NextEvent().kind, 1) << peer->Output();
     ASSERT_EQ(SendNetText(1, "!flood 3000 0", kReliable), 1);
     ASSERT_TRUE(WaitUntil([] { return NetDropped() > 0; })) << peer->Output();
-    size_t numbers = 0;
-    Event message;
-    while ((message = NextEvent(0.2)).kind == 4) ++numbers;
-    EXPECT_LE(numbers, kMaxPeerQueuedMessages);
+    {
+        // Nothing was read: the drops began with the peer's share of the queue full.
+        std::lock_guard<std::mutex> lock(Network().lock);
+        EXPECT_EQ(Network().peers[0].queuedMessages, kMaxPeerQueuedMessages);
+    }
     EXPECT_EQ(PeerAddress(1), "127.0.0.1");
     ASSERT_EQ(SendNetText(1, "still there", kReliable), 1);
-    EXPECT_EQ(NextEvent().text, "still there");
+    Event message;
+    while ((message = NextEvent()).kind == 4) continue;
+    EXPECT_EQ(message.text, "still there");
 }
 
 // Random datagrams and cut-off ENet headers, sent only to 127.0.0.1, from a thread of this
