@@ -31,3 +31,4 @@
 #include "media/music.h"          // music and video
 #include "media/sound.h"          // sound effects
 #include "pathfinding/pathfinding.h"  // path search over cost grids
+#include "network/network.h"  // messages between games, finding games on the local network

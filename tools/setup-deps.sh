@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  libsdl2-dev libgl-dev libpng-dev zlib1g-dev liblzo2-dev
+  libsdl2-dev libgl-dev libpng-dev zlib1g-dev liblzo2-dev libenet-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   xvfb xauth libgl1-mesa-dri x11-utils x11-xkb-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools

@@ -11,6 +11,7 @@
 #include "data/data_files_c.h"
 #include "media/music.h"
 #include "media/sound_c.h"
+#include "network/network_lifecycle_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "system/services_c.h"
@@ -52,7 +53,7 @@ void RuntimeShutdown() {
     Renderer = nullptr;
     ReleaseInput();
     ReleaseSound();
-    // The network stops here, once it exists, waiting for its worker threads.
+    ReleaseNetwork();
     ReleaseShoeboxes();
 }
 

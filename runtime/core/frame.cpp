@@ -10,6 +10,7 @@
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state_c.h"
 #include "media/media_c.h"
+#include "network/network_lifecycle_c.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -81,6 +82,7 @@ void PresentFrame() {
     if (Input) Input->newFrame = true;
     CheckEndKeys(false);
     ServiceMediaLoop();
+    FlushNetwork();
     DispatchPendingEvents();
     bool drawn = FinishRecordedFrame();
     ReturnDrawingToScreen();

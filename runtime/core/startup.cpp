@@ -20,6 +20,7 @@
 #include "gfx2d/render_state.h"
 #include "gfx2d/render_state_c.h"
 #include "media/sound_c.h"
+#include "network/network_lifecycle_c.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -81,7 +82,8 @@ int RuntimeStartup(int showMode, const char* title) {
     core.windowTitle = title;
     InitInput(settings.hidePointerAtStart != 0);
     InitSound();
-    // The network and the 3D scene start here, once they exist.
+    StartNetwork();
+    // The 3D scene starts here, once it exists.
     SeedRandom(static_cast<uint32_t>(static_cast<long long>(Renderer->ClockMs())));
     if (settings.fullscreenAtStart)
         Renderer->EnterFullscreen();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include rule check must catch each kind of fault in a small tree built to break them,
-# and nothing else there (the platform backend's system headers are allowed; its include of
-# base is a fault: platform is the lowest floor; a type alias is no registration).
+# and nothing else there (the platform backend's system headers and the network family's ENet
+# header are allowed; the platform's include of base is a fault: platform is the lowest floor;
+# a type alias is no registration).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(bash "$here/check_floors.sh" "$here/fixture")
@@ -16,7 +17,8 @@ expected=(
   'runtime/files/registered.cpp:1: <GL/gl.h> belongs to render gfx2d media, not files'
   'runtime/files/registered.cpp:2: a namespace-scope variable set by a call (a static initialiser)'
   'runtime/files/registered.cpp:3: a namespace-scope variable set by a call (a static initialiser)'
-  '9 include rule faults'
+  'runtime/media/networked.cpp:1: <enet/enet.h> belongs to network, not media'
+  '10 include rule faults'
 )
 fail=0
 [ "$status" -eq 1 ] || { echo "expected exit status 1, got $status"; fail=1; }

@@ -1,0 +1,111 @@
+// Network commands: texts and numbers sent to one peer or to all, and the queue of arrivals,
+// joins and leaves read from the game thread.
+#include <cmath>
+#include <string>
+
+#include "network/network.h"
+#include "network/network_c.h"
+#include "network/wire_c.h"
+
+namespace kestrel {
+
+namespace {
+
+bool SessionOpen(const NetworkFamily& net) {
+    return net.host && !net.hostDone && (net.phase == NetPhase::Hosting || net.phase == NetPhase::Joined);
+}
+
+bool Sendable(const PeerSlot& slot) { return slot.state == SlotState::Active && slot.peer && !slot.cutOff; }
+
+// The packet goes to the peer numbered `peer`, or to every connected peer for 0; false when no
+// peer took it.
+bool SendPacket(NetworkFamily& net, double peer, const std::string& bytes, bool reliable) {
+    double number = std::trunc(peer);
+    if (!SessionOpen(net) || !(number >= 0 && number <= static_cast<double>(net.peers.size()))) return false;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return false;
+    enet_uint8 channel = reliable ? 0 : 1;
+    bool sent = false;
+    for (size_t i = 0; i < net.peers.size(); ++i) {
+        if (number != 0 && number != static_cast<double>(i + 1)) continue;
+        if (Sendable(net.peers[i]) && enet_peer_send(net.peers[i].peer, channel, packet) == 0) sent = true;
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    net.unflushed = net.unflushed || sent;
+    return sent;
+}
+
+// The event leaves the queue: its peer's counts go down, and a read leave frees the number.
+void TakeEvent(NetworkFamily& net, NetEvent& event) {
+    size_t bytes = event.text.size();
+    PeerSlot& slot = net.peers[event.peer - 1];
+    if (event.kind == NetEventKind::Text || event.kind == NetEventKind::Number) {
+        slot.queuedMessages -= 1;
+        slot.queuedBytes -= bytes;
+        net.queuedMessages -= 1;
+        net.queuedBytes -= bytes;
+    } else if (event.kind == NetEventKind::Left) {
+        slot = PeerSlot{};
+    }
+}
+
+}  // namespace
+
+double SendNetText(double peer, const ValueString& text, double reliable) {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    bool ordered = reliable != 0;
+    size_t cap = ordered ? kMaxReliableTextBytes : kMaxUnreliableTextBytes;
+    if (text.Length() > cap) return 0;
+    return SendPacket(net, peer, EncodeText(std::string_view(text.Buffer(), text.Length())), ordered) ? 1 : 0;
+}
+
+double SendNetNumber(double peer, double number, double reliable) {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    bool ordered = reliable != 0;
+    return SendPacket(net, peer, EncodeNumber(number), ordered) ? 1 : 0;
+}
+
+double ReceiveNet() {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    if (net.events.empty() && SessionOpen(net)) ServiceHost(net);
+    else if (net.unflushed && SessionOpen(net)) enet_host_flush(net.host);
+    net.unflushed = false;
+    if (net.events.empty()) {
+        net.current = NetEvent{};
+        return 0;
+    }
+    net.current = std::move(net.events.front());
+    net.events.pop_front();
+    TakeEvent(net, net.current);
+    return static_cast<double>(net.current.kind);
+}
+
+double NetEventPeer() {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    return net.current.peer;
+}
+
+ValueString NetEventText() {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    if (net.current.kind != NetEventKind::Text) return ValueString("NO_DATA");
+    return ValueString::Join(net.current.text.data(), static_cast<uint32_t>(net.current.text.size()), nullptr, 0);
+}
+
+double NetEventNumber() {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    return net.current.kind == NetEventKind::Number ? net.current.number : 0;
+}
+
+double NetDropped() {
+    NetworkFamily& net = Network();
+    std::lock_guard<std::mutex> lock(net.lock);
+    return net.dropped;
+}
+
+}  // namespace kestrel
