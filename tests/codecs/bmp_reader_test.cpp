@@ -154,7 +154,7 @@ std::vector<HostileBmp> HostileBmps() {
         {"header size 0", with([](BmpFile& b) { b.headerSize = 0; })},
         {"header size 108", with([](BmpFile& b) { b.headerSize = 108; })},
         {"2 bits", with([](BmpFile& b) { b.bits = 2; })},
-        {"16 bits", with([](BmpFile& b) { b.bits = 16; })},
+        {"12 bits", with([](BmpFile& b) { b.bits = 12; })},
         {"65535 bits", with([](BmpFile& b) { b.bits = 65535; })},
         {"negative width", with([](BmpFile& b) { b.width = -2; })},
         {"width INT_MIN", with([](BmpFile& b) { b.width = INT_MIN; })},
