@@ -356,9 +356,28 @@ void ConvertBitFieldRow(const uint8_t* row, uint8_t* out, int32_t width, uint32_
     }
 }
 
-bool IsPlainBgrx(const BmpLayout& bmp) {
+// 32 bits whose colour masks are whole bytes and whose alpha mask is a whole byte or none, as
+// painting programs write them: each channel is one shift, with no scaling.
+bool HasByteFields(const BmpLayout& bmp) {
+    auto wholeByte = [](uint32_t mask) { return mask && (mask >> std::countr_zero(mask)) == 0xFF; };
     const uint32_t* m = bmp.masks.bits;
-    return bmp.bits == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF && m[3] == 0;
+    return bmp.bits == 32 && wholeByte(m[0]) && wholeByte(m[1]) && wholeByte(m[2]) && (!m[3] || wholeByte(m[3]));
+}
+
+void ConvertByteFieldRow(const uint8_t* row, uint8_t* out, int32_t width, const BitFieldChannels& c,
+                         int32_t key) {
+    int red = c.red.shift, green = c.green.shift, blue = c.blue.shift, alpha = c.alpha.shift;
+    uint32_t alphaTaken = c.alpha.mask ? 0xFF : 0, alphaFill = c.alpha.mask ? 0 : 0xFF;
+    for (int32_t x = 0; x < width; ++x, row += 4, out += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+        pixel = __builtin_bswap32(pixel);
+#endif
+        uint32_t packed = (pixel >> red & 0xFF) | (pixel >> green & 0xFF) << 8 | (pixel >> blue & 0xFF) << 16;
+        uint32_t level = (pixel >> alpha & alphaTaken) | alphaFill;
+        Store(out, packed == uint32_t(key) ? 0 : packed | level << 24);
+    }
 }
 
 inline uint8_t* OutputRow(ImageBuffer& image, const BmpLayout& bmp, int32_t storedRow) {
@@ -369,7 +388,8 @@ bool DecodeRows(const BmpLayout& bmp, int32_t key, ImageBuffer& image) {
     int32_t width = int32_t(bmp.width), height = int32_t(bmp.height);
     uint64_t rowBytes = (uint64_t(width) * bmp.bits + 31) / 32 * 4;
     if (rowBytes * uint64_t(height) > bmp.pixelBytes || !image.Resize(width, height)) return false;
-    bool plain32 = bmp.bits == 32 && (bmp.encoding == Encoding::kRows || IsPlainBgrx(bmp));
+    bool plain32 = bmp.bits == 32 && bmp.encoding == Encoding::kRows;
+    bool byteFields = bmp.encoding == Encoding::kBitFieldRows && HasByteFields(bmp);
     Palette palette;
     BuildPalette(bmp, key, palette);
     BitFieldChannels channels(bmp.masks);
@@ -378,6 +398,7 @@ bool DecodeRows(const BmpLayout& bmp, int32_t key, ImageBuffer& image) {
         uint8_t* out = OutputRow(image, bmp, r);
         if (bmp.bits == 24) ConvertDirectRow<3>(row, out, width, key);
         else if (plain32) ConvertDirectRow<4>(row, out, width, key);
+        else if (byteFields) ConvertByteFieldRow(row, out, width, channels, key);
         else if (bmp.encoding == Encoding::kBitFieldRows) ConvertBitFieldRow(row, out, width, bmp.bits, channels, key);
         else if (!ConvertIndexedRow(row, out, width, bmp.bits, palette)) return false;
     }
