@@ -86,8 +86,9 @@ void WriteBmp(const std::string& path, const Picture& p, const std::vector<uint8
 // write pictures with alpha.
 void WriteBitFieldBmp(const std::string& path, const Picture& p, const std::vector<uint8_t>& rgba) {
     constexpr uint32_t kBitFields = 3, kHeader = 124, kStart = 14 + kHeader;
-    std::vector<uint8_t> file = BmpHeaders(p, kHeader, 32, kBitFields,
-                                           {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, size_t(p.width) * p.height * 4);
+    const std::vector<uint32_t> masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    size_t pixelBytes = size_t(p.width) * p.height * 4;
+    std::vector<uint8_t> file = BmpHeaders(p, kHeader, 32, kBitFields, masks, 0, pixelBytes);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const uint8_t* src = &rgba[(size_t(p.height - 1 - y) * p.width + x) * 4];
@@ -111,7 +112,8 @@ void EncodeRleRow(const uint8_t* row, int width, std::vector<uint8_t>& out) {
     for (int x = 0; x < width;) {
         int run = EqualRun(row, x, width, kLongest);
         int literal = 0;
-        while (run < 3 && x + literal < width && literal < kLongest && EqualRun(row, x + literal, width, 3) < 3)
+        while (run < 3 && x + literal < width && literal < kLongest &&
+               EqualRun(row, x + literal, width, 3) < 3)
             ++literal;
         if (run >= 3 || literal < 3) {
             out.insert(out.end(), {uint8_t(run), row[x]});
@@ -133,9 +135,12 @@ void WriteRle8Bmp(const std::string& path, const Picture& p, const std::vector<u
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t((rgb[i * 3] + rgb[i * 3 + 1]) / 32);
     for (int y = p.height - 1; y >= 0; --y) EncodeRleRow(&indices[size_t(y) * p.width], p.width, stream);
     stream.insert(stream.end(), {0, 1});
-    std::vector<uint8_t> file = BmpHeaders(p, kHeader, 8, kRle8, {}, kEntries * 4, kEntries * 4 + stream.size());
+    size_t paletteBytes = kEntries * 4;
+    std::vector<uint8_t> file =
+        BmpHeaders(p, kHeader, 8, kRle8, {}, paletteBytes, paletteBytes + stream.size());
+    uint8_t* palette = &file[14 + kHeader];
     for (uint32_t k = 0; k < kEntries; ++k)
-        file[14 + kHeader + k * 4] = file[15 + kHeader + k * 4] = file[16 + kHeader + k * 4] = uint8_t(k * 17);
+        palette[k * 4] = palette[k * 4 + 1] = palette[k * 4 + 2] = uint8_t(k * 17);
     std::copy(stream.begin(), stream.end(), file.begin() + 14 + kHeader + kEntries * 4);
     Save(path, file);
 }

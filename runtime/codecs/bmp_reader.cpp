@@ -89,7 +89,8 @@ struct ByteCursor {
 // A little-endian field of a header block; past the block's end it reads as zero.
 uint32_t FieldAt(const uint8_t* block, uint32_t blockSize, uint32_t at, uint32_t bytes) {
     uint32_t value = 0;
-    for (uint32_t i = 0; i < bytes && at + i < blockSize; ++i) value |= uint32_t(block[at + i]) << (8 * i);
+    for (uint32_t i = 0; i < bytes && at + i < blockSize; ++i)
+        value |= uint32_t(block[at + i]) << (8 * i);
     return value;
 }
 
@@ -133,7 +134,9 @@ const HeaderKind* FindHeaderKind(uint32_t size) {
 
 bool ReadInfoHeader(ByteCursor& in, InfoHeader& info) {
     uint32_t headerSize = 0;
-    if (!in.U32(headerSize) || !(info.kind = FindHeaderKind(headerSize))) return false;
+    if (!in.U32(headerSize)) return false;
+    info.kind = FindHeaderKind(headerSize);
+    if (!info.kind) return false;
     uint32_t blockSize = headerSize - 4;
     const uint8_t* block = in.Take(blockSize);
     if (!block) return false;
@@ -255,7 +258,8 @@ bool ReadHeaders(ByteCursor& in, BmpLayout& bmp) {
         bmp.height = -bmp.height;
         bmp.topDown = !oldLayout;
     }
-    bool placed = oldLayout ? PlaceOldLayout(in, info, dataOffset, bmp) : PlaceLayout(in, info, dataOffset, bmp);
+    bool placed = oldLayout ? PlaceOldLayout(in, info, dataOffset, bmp)
+                            : PlaceLayout(in, info, dataOffset, bmp);
     return placed && (bmp.encoding != Encoding::kBitFieldRows || MasksValid(bmp.masks, bmp.bits));
 }
 
@@ -361,7 +365,8 @@ void ConvertBitFieldRow(const uint8_t* row, uint8_t* out, int32_t width, uint32_
 bool HasByteFields(const BmpLayout& bmp) {
     auto wholeByte = [](uint32_t mask) { return mask && (mask >> std::countr_zero(mask)) == 0xFF; };
     const uint32_t* m = bmp.masks.bits;
-    return bmp.bits == 32 && wholeByte(m[0]) && wholeByte(m[1]) && wholeByte(m[2]) && (!m[3] || wholeByte(m[3]));
+    return bmp.bits == 32 && wholeByte(m[0]) && wholeByte(m[1]) && wholeByte(m[2]) &&
+           (!m[3] || wholeByte(m[3]));
 }
 
 void ConvertByteFieldRow(const uint8_t* row, uint8_t* out, int32_t width, const BitFieldChannels& c,
@@ -374,7 +379,8 @@ void ConvertByteFieldRow(const uint8_t* row, uint8_t* out, int32_t width, const 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
         pixel = __builtin_bswap32(pixel);
 #endif
-        uint32_t packed = (pixel >> red & 0xFF) | (pixel >> green & 0xFF) << 8 | (pixel >> blue & 0xFF) << 16;
+        uint32_t packed =
+            (pixel >> red & 0xFF) | (pixel >> green & 0xFF) << 8 | (pixel >> blue & 0xFF) << 16;
         uint32_t level = (pixel >> alpha & alphaTaken) | alphaFill;
         Store(out, packed == uint32_t(key) ? 0 : packed | level << 24);
     }
@@ -389,7 +395,8 @@ bool DecodeRows(const BmpLayout& bmp, int32_t key, ImageBuffer& image) {
     uint64_t rowBytes = (uint64_t(width) * bmp.bits + 31) / 32 * 4;
     if (rowBytes * uint64_t(height) > bmp.pixelBytes || !image.Resize(width, height)) return false;
     bool plain32 = bmp.bits == 32 && bmp.encoding == Encoding::kRows;
-    bool byteFields = bmp.encoding == Encoding::kBitFieldRows && HasByteFields(bmp);
+    bool fields = bmp.encoding == Encoding::kBitFieldRows;
+    bool byteFields = fields && HasByteFields(bmp);
     Palette palette;
     BuildPalette(bmp, key, palette);
     BitFieldChannels channels(bmp.masks);
@@ -399,7 +406,7 @@ bool DecodeRows(const BmpLayout& bmp, int32_t key, ImageBuffer& image) {
         if (bmp.bits == 24) ConvertDirectRow<3>(row, out, width, key);
         else if (plain32) ConvertDirectRow<4>(row, out, width, key);
         else if (byteFields) ConvertByteFieldRow(row, out, width, channels, key);
-        else if (bmp.encoding == Encoding::kBitFieldRows) ConvertBitFieldRow(row, out, width, bmp.bits, channels, key);
+        else if (fields) ConvertBitFieldRow(row, out, width, bmp.bits, channels, key);
         else if (!ConvertIndexedRow(row, out, width, bmp.bits, palette)) return false;
     }
     return true;
@@ -467,8 +474,9 @@ bool RleEndOfLine(RleState& s) {
 bool RleDelta(RleState& s) {
     uint32_t right = 0, up = 0;
     if (!s.in.U8(right) || !s.in.U8(up)) return false;
-    if (uint64_t(s.x) + right > uint64_t(s.image.width) || uint64_t(s.y) + up >= uint64_t(s.image.height))
-        return false;
+    bool inside = uint64_t(s.x) + right <= uint64_t(s.image.width) &&
+                  uint64_t(s.y) + up < uint64_t(s.image.height);
+    if (!inside) return false;
     s.x += int32_t(right);
     s.y += int32_t(up);
     return true;

@@ -16,7 +16,9 @@ namespace {
 using test::PixelAt;
 using test::PutLe;
 
-enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+enum : uint32_t {
+    kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6
+};
 
 // A BMP of any layout. Masks go inside a header of 52 bytes or more, else right after it.
 struct Layout {
@@ -35,7 +37,8 @@ struct Layout {
     std::string Bytes() const {
         std::string header(headerSize - 4, '\0');
         auto put = [&](size_t at, uint64_t value, int bytes) {
-            for (int i = 0; i < bytes && at + i < header.size(); ++i) header[at + i] = char(value >> (8 * i));
+            for (int i = 0; i < bytes && at + i < header.size(); ++i)
+                header[at + i] = char(value >> (8 * i));
         };
         std::string trailing;
         if (headerSize == 12) {
@@ -70,7 +73,8 @@ std::string PackRows(const std::vector<uint32_t>& values, int width, uint32_t bi
                 size_t bit = size_t(x) * bits;
                 row[bit / 8] = char(uint8_t(row[bit / 8]) | v << (8 - bits - bit % 8));
             } else {
-                for (uint32_t b = 0; b < bits / 8; ++b) row[size_t(x) * bits / 8 + b] = char(v >> (8 * b));
+                for (uint32_t b = 0; b < bits / 8; ++b)
+                    row[size_t(x) * bits / 8 + b] = char(v >> (8 * b));
             }
         }
         out += row;
@@ -180,7 +184,8 @@ uint32_t Expected(const DirectCase& c, uint32_t pixel) {
         uint32_t mask = c.meant[i];
         if (!mask) continue;
         double top = double(mask >> std::countr_zero(mask));
-        levels[i] = uint32_t(std::lround(double((pixel & mask) >> std::countr_zero(mask)) * 255.0 / top));
+        double field = double((pixel & mask) >> std::countr_zero(mask));
+        levels[i] = uint32_t(std::lround(field * 255.0 / top));
     }
     return Rgba(levels[0], levels[1], levels[2], levels[3]);
 }
@@ -257,10 +262,12 @@ TEST(BmpLayouts, PalettesHoldTheColoursTheHeaderCounts) {
 }
 
 TEST(BmpLayouts, PixelsStartAtTheOffsetAfterAGap) {
-    Layout layout{.headerSize = 108, .width = 2, .bits = 8, .coloursUsed = 2, .palette = PaletteBytes(2, 4),
+    Layout layout{.headerSize = 108, .width = 2, .bits = 8, .coloursUsed = 2,
+                  .palette = PaletteBytes(2, 4),
                   .gap = std::string(10, '\x01'), .pixels = std::string("\x01\x00\0\0", 4)};
     ExpectPicture(layout, -1, {PaletteColour(1), PaletteColour(0)}, "8 bits");
-    layout = {.headerSize = 124, .width = 1, .gap = "ICC profile", .pixels = std::string("\x10\x20\x30\0", 4)};
+    layout = {.headerSize = 124, .width = 1, .gap = "ICC profile",
+              .pixels = std::string("\x10\x20\x30\0", 4)};
     ExpectPicture(layout, -1, {Rgba(0x30, 0x20, 0x10)}, "24 bits");
 }
 
@@ -302,6 +309,7 @@ Layout RleLayout(uint32_t compression, uint32_t headerSize, int64_t width, int64
 }
 
 TEST(BmpLayouts, RleStreamsDrawRunsLiteralsAndDeltas) {
+    using S = std::string;
     for (const RleCase& c : RleCases()) {
         int64_t width = int64_t(c.picture[0].size());
         Layout layout = RleLayout(c.compression, c.headerSize, width, c.height, c.stream);
@@ -313,7 +321,7 @@ TEST(BmpLayouts, RleStreamsDrawRunsLiteralsAndDeltas) {
             for (size_t y = 0; y < c.picture.size(); ++y)
                 for (size_t x = 0; x < size_t(width); ++x) {
                     char at = c.picture[y][x];
-                    uint32_t index = at == '.' ? 0 : uint32_t(std::stoi(std::string(1, at), nullptr, 16));
+                    uint32_t index = at == '.' ? 0 : uint32_t(std::stoul(S(1, at), nullptr, 16));
                     bool clear = at == '.' || (key >= 0 && index == 5);
                     EXPECT_EQ(PixelAt(image, int(x), int(y)), clear ? 0u : PaletteColour(index))
                         << c.what << " at " << x << ", " << y << (key >= 0 ? ", keyed" : "");
@@ -333,6 +341,11 @@ std::vector<DamagedBmp> DamagedBmps() {
     auto fields = [](uint32_t header, uint32_t bits, std::vector<uint32_t> masks) {
         return Layout{.headerSize = header, .width = 2, .bits = bits, .compression = kBitFields,
                       .masks = masks, .pixels = S(8, '\0')}.Bytes();
+    };
+    auto rleAt = [](uint32_t compression, uint32_t bits) {
+        Layout l = RleLayout(compression, 40, 2, 1, S("\x02\x01\x00\x01", 4));
+        l.bits = bits;
+        return l.Bytes();
     };
     Layout v5{.headerSize = 124, .width = 2, .height = 2, .pixels = S(16, '\x40')};
     auto withV5 = [&](auto change) {
@@ -363,11 +376,9 @@ std::vector<DamagedBmp> DamagedBmps() {
         {"RLE8 run index beyond the colours used", few.Bytes()},
         {"RLE8 literal index beyond the colours used", fewLiteral.Bytes()},
         {"RLE4 second nibble beyond the colours used", fewNibbles.Bytes()},
-        {"RLE8 at 4 bits", Layout{.width = 2, .bits = 4, .compression = kRle8, .palette = PaletteBytes(16, 4),
-                                  .pixels = S("\x02\x01\x00\x01", 4)}.Bytes()},
-        {"RLE4 at 8 bits", Layout{.width = 2, .bits = 8, .compression = kRle4, .palette = PaletteBytes(16, 4),
-                                  .pixels = S("\x02\x01\x00\x01", 4)}.Bytes()},
-        {"RLE8 at 24 bits", Layout{.width = 2, .compression = kRle8, .pixels = S("\x02\x01\x00\x01", 4)}.Bytes()},
+        {"RLE8 at 4 bits", rleAt(kRle8, 4)},
+        {"RLE4 at 8 bits", rleAt(kRle4, 8)},
+        {"RLE8 at 24 bits", rleAt(kRle8, 24)},
         {"overlapping masks", fields(40, 16, {0xF800, 0xFE0, 0x1F})},
         {"alpha mask over green", fields(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFFFF})},
         {"a mask in two pieces", fields(40, 16, {0xF001, 0x7E0, 0x1E})},
@@ -375,12 +386,20 @@ std::vector<DamagedBmp> DamagedBmps() {
         {"bit fields at 24 bits", fields(40, 24, {0xFF0000, 0xFF00, 0xFF})},
         {"bit fields at 8 bits", fields(40, 8, {0xE0, 0x1C, 0x3})},
         {"masks cut short", fields(40, 32, {0xFF0000, 0xFF00, 0xFF}).substr(0, 60)},
-        {"embedded JPEG", withV5([](Layout& l) { l.compression = kJpeg; l.pixels = S("\xFF\xD8\xFF\xE0", 4) + S(12, 'J'); })},
-        {"embedded JPEG in a 40-byte header", Layout{.width = 2, .compression = kJpeg, .pixels = S("\xFF\xD8\xFF\xE0\0\0\0\0", 8)}.Bytes()},
-        {"embedded PNG", withV5([](Layout& l) { l.compression = kPng; l.pixels = S("\x89PNG\r\n\x1a\n", 8) + S(8, 'P'); })},
+        {"embedded JPEG", withV5([](Layout& l) {
+             l.compression = kJpeg;
+             l.pixels = S("\xFF\xD8\xFF\xE0", 4) + S(12, 'J');
+         })},
+        {"embedded JPEG in a 40-byte header",
+         Layout{.width = 2, .compression = kJpeg, .pixels = S("\xFF\xD8\xFF\xE0\0\0\0\0", 8)}.Bytes()},
+        {"embedded PNG", withV5([](Layout& l) {
+             l.compression = kPng;
+             l.pixels = S("\x89PNG\r\n\x1a\n", 8) + S(8, 'P');
+         })},
         {"OS/2 Huffman", Layout{.headerSize = 64, .width = 2, .bits = 1, .compression = 3,
                                 .palette = PaletteBytes(2, 4), .pixels = S(4, '\0')}.Bytes()},
-        {"OS/2 RLE24", Layout{.headerSize = 64, .width = 2, .compression = 4, .pixels = S(8, '\0')}.Bytes()},
+        {"OS/2 RLE24",
+         Layout{.headerSize = 64, .width = 2, .compression = 4, .pixels = S(8, '\0')}.Bytes()},
         {"unknown compression", withV5([](Layout& l) { l.compression = 7; })},
         {"header size 20", withV5([](Layout& l) { l.headerSize = 20; })},
         {"124-byte header cut short", v5.Bytes().substr(0, 100)},
@@ -396,7 +415,10 @@ std::vector<DamagedBmp> DamagedBmps() {
              l.bits = 8, l.coloursUsed = 2, l.palette = PaletteBytes(4, 4);
              l.pixels = S("\x01\x03\0\0\x00\x00\0\0", 8);
          })},
-        {"indexed without room for a palette", withV5([](Layout& l) { l.bits = 8; l.pixels = S(8, '\0'); })},
+        {"indexed without room for a palette", withV5([](Layout& l) {
+             l.bits = 8;
+             l.pixels = S(8, '\0');
+         })},
         {"2-bit index beyond the palette", Layout{.width = 3, .bits = 2, .palette = PaletteBytes(2, 4),
                                                   .pixels = S("\x18\0\0\0", 4)}.Bytes()},
     };
