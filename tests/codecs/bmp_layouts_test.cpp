@@ -343,7 +343,7 @@ std::vector<DamagedBmp> DamagedBmps() {
                       .masks = masks, .pixels = S(8, '\0')}.Bytes();
     };
     auto rleAt = [](uint32_t compression, uint32_t bits) {
-        Layout l = RleLayout(compression, 40, 2, 1, S("\x02\x01\x00\x01", 4));
+        Layout l = RleLayout(compression, 40, 2, 1, Bytes({2, 1, 0, 1}));
         l.bits = bits;
         return l.Bytes();
     };
@@ -353,29 +353,28 @@ std::vector<DamagedBmp> DamagedBmps() {
         change(l);
         return l.Bytes();
     };
-    Layout few = RleLayout(kRle8, 40, 4, 2, S("\x02\x05\x00\x01", 4));
-    few.coloursUsed = 2;
-    Layout fewNibbles = RleLayout(kRle4, 40, 4, 2, S("\x02\x13\x00\x01", 4));
-    fewNibbles.coloursUsed = 2;
-    Layout fewLiteral = RleLayout(kRle8, 40, 4, 2, S("\x00\x03\x00\x01\x02\x00\x00\x01", 8));
-    fewLiteral.coloursUsed = 2;
+    auto twoColours = [](uint32_t compression, const S& stream) {
+        Layout l = RleLayout(compression, 40, 4, 2, stream);
+        l.coloursUsed = 2;
+        return l.Bytes();
+    };
     return {
-        {"RLE8 run past the row", rle8(S("\x05\x01\x00\x01", 4))},
-        {"RLE8 run filling a row, then one more", rle8(S("\x04\x01\x01\x01\x00\x01", 6))},
-        {"RLE8 literal past the row", rle8(S("\x00\x05\x01\x01\x01\x01\x01\x00\x00\x01", 10))},
-        {"RLE8 run after the last row", rle8(S("\x00\x00\x00\x00\x01\x01\x00\x01", 8))},
-        {"RLE8 end of line past the last row", rle8(S("\x00\x00\x00\x00\x00\x00\x00\x01", 8))},
-        {"RLE8 delta past the right edge", rle8(S("\x00\x02\x05\x00\x00\x01", 6))},
-        {"RLE8 delta past the last row", rle8(S("\x00\x02\x00\x02\x00\x01", 6))},
-        {"RLE8 delta past the end of a row and the picture", rle8(S("\x00\x02\xff\xff\x00\x01", 6))},
-        {"RLE8 without the end-of-picture mark", rle8(S("\x02\x01\x00\x00", 4))},
-        {"RLE8 literal cut short", rle8(S("\x00\x04\x01\x02", 4))},
-        {"RLE8 literal padding cut short", rle8(S("\x00\x03\x01\x02\x03", 5))},
-        {"RLE8 delta cut short", rle8(S("\x00\x02\x01", 3))},
-        {"RLE8 odd byte at the end", rle8(S("\x02\x01\x00", 3))},
-        {"RLE8 run index beyond the colours used", few.Bytes()},
-        {"RLE8 literal index beyond the colours used", fewLiteral.Bytes()},
-        {"RLE4 second nibble beyond the colours used", fewNibbles.Bytes()},
+        {"RLE8 run past the row", rle8(Bytes({5, 1, 0, 1}))},
+        {"RLE8 run filling a row, then one more", rle8(Bytes({4, 1, 1, 1, 0, 1}))},
+        {"RLE8 literal past the row", rle8(Bytes({0, 5, 1, 1, 1, 1, 1, 0, 0, 1}))},
+        {"RLE8 run after the last row", rle8(Bytes({0, 0, 0, 0, 1, 1, 0, 1}))},
+        {"RLE8 end of line past the last row", rle8(Bytes({0, 0, 0, 0, 0, 0, 0, 1}))},
+        {"RLE8 delta past the right edge", rle8(Bytes({0, 2, 5, 0, 0, 1}))},
+        {"RLE8 delta past the last row", rle8(Bytes({0, 2, 0, 2, 0, 1}))},
+        {"RLE8 delta past the end of a row and the picture", rle8(Bytes({0, 2, 255, 255, 0, 1}))},
+        {"RLE8 without the end-of-picture mark", rle8(Bytes({2, 1, 0, 0}))},
+        {"RLE8 literal cut short", rle8(Bytes({0, 4, 1, 2}))},
+        {"RLE8 literal padding cut short", rle8(Bytes({0, 3, 1, 2, 3}))},
+        {"RLE8 delta cut short", rle8(Bytes({0, 2, 1}))},
+        {"RLE8 odd byte at the end", rle8(Bytes({2, 1, 0}))},
+        {"RLE8 run index beyond the colours used", twoColours(kRle8, Bytes({2, 5, 0, 1}))},
+        {"RLE8 literal index beyond the colours used", twoColours(kRle8, Bytes({0, 3, 0, 1, 2, 0, 0, 1}))},
+        {"RLE4 second nibble beyond the colours used", twoColours(kRle4, Bytes({2, 0x13, 0, 1}))},
         {"RLE8 at 4 bits", rleAt(kRle8, 4)},
         {"RLE4 at 8 bits", rleAt(kRle4, 8)},
         {"RLE8 at 24 bits", rleAt(kRle8, 24)},
@@ -425,14 +424,7 @@ std::vector<DamagedBmp> DamagedBmps() {
 }
 
 TEST(BmpLayouts, DamagedFilesFailCleanly) {
-    for (const DamagedBmp& file : DamagedBmps()) {
-        ImageBuffer image;
-        ASSERT_TRUE(image.Resize(4, 4));  // a buffer left from an earlier picture
-        auto data = reinterpret_cast<const uint8_t*>(file.bytes.data());
-        EXPECT_FALSE(DecodeBmp(data, file.bytes.size(), -1, image)) << file.what;
-        EXPECT_EQ(image.capacity, 0u) << file.what;
-        EXPECT_EQ(image.pixels, nullptr) << file.what;
-    }
+    for (const DamagedBmp& file : DamagedBmps()) test::ExpectRefused(file.bytes, file.what);
 }
 
 // Each cut is copied to a block of its own size, so that the sanitizer build sees any read past it.

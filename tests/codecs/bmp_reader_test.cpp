@@ -192,15 +192,7 @@ std::vector<HostileBmp> HostileBmps() {
 }
 
 TEST(BmpReader, HostileFilesFailCleanly) {
-    for (const HostileBmp& file : HostileBmps()) {
-        ImageBuffer image;
-        ASSERT_TRUE(image.Resize(4, 4));  // a buffer left from an earlier picture
-        auto data = reinterpret_cast<const uint8_t*>(file.bytes.data());
-        EXPECT_FALSE(DecodeBmp(data, file.bytes.size(), -1, image)) << file.what;
-        EXPECT_EQ(image.width, 0) << file.what;
-        EXPECT_EQ(image.capacity, 0u) << file.what;
-        EXPECT_EQ(image.pixels, nullptr) << file.what;
-    }
+    for (const HostileBmp& file : HostileBmps()) test::ExpectRefused(file.bytes, file.what);
 }
 
 }  // namespace
