@@ -35,7 +35,8 @@ struct ImageBuffer {
 // True when a picture of this size may be decoded (0 sides are allowed, negatives are not).
 bool ImageSizeAllowed(int64_t width, int64_t height);
 
-// BMP (12- or 40-byte header, 1/4/8/24/32 bits). False and an empty buffer on any fault.
+// BMP (Windows and OS/2 headers, 1 to 32 bits, bit fields, RLE8 and RLE4). False and an
+// empty buffer on any fault.
 bool DecodeBmp(const uint8_t* data, size_t size, int32_t colourKey, ImageBuffer& image);
 // PNG through libpng. `name` is only used in the refusal messages.
 bool DecodePng(const uint8_t* data, size_t size, int32_t colourKey, const char* name,

@@ -1,6 +1,6 @@
-// The PNG reader: any PNG that comes out of libpng's expansions as grey, RGB or RGBA with
-// 8-bit samples, into RGBA. Grey with alpha is refused silently; the other refusals print a
-// two-line message on standard output. The colour key applies to RGB pictures only.
+// The PNG reader: any PNG that comes out of libpng's expansions as grey, grey with alpha, RGB or
+// RGBA with 8-bit samples, into RGBA. Refusals for depth and colour type print a two-line
+// message on standard output. The colour key applies to RGB pictures only.
 #include <png.h>
 
 #include <csetjmp>
@@ -60,7 +60,7 @@ bool RawSizePlausible(png_structp png, png_infop info, size_t fileSize) {
 
 bool AcceptedAfterExpansion(png_structp png, png_infop info, const char* name) {
     int channels = png_get_channels(png, info);
-    if (channels != 1 && channels != 3 && channels != 4) return false;
+    if (channels < 1 || channels > 4) return false;
     int depth = png_get_bit_depth(png, info);
     if (depth != 8) {
         std::printf("File %s has bit depth %d.\n", name, depth);
@@ -68,8 +68,8 @@ bool AcceptedAfterExpansion(png_structp png, png_infop info, const char* name) {
         return false;
     }
     int colourType = png_get_color_type(png, info);
-    if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB &&
-        colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
+    if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_GRAY_ALPHA &&
+        colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) {
         std::printf("File %s has unsupported color type.\n", name);
         std::puts("Types GRAY, RGB and RGB_ALPHA are supported.");
         return false;
@@ -109,6 +109,8 @@ void ExpandToRgba(ImageBuffer& image, int channels, int32_t key) {
             uint32_t pixel;
             if (channels == 1) {
                 pixel = row[x] * 0x010101u | 0xFF000000u;
+            } else if (channels == 2) {
+                pixel = row[x * 2] * 0x010101u | uint32_t(row[x * 2 + 1]) << 24;
             } else {
                 const uint8_t* in = row + size_t(x) * 3;
                 uint32_t packed = in[0] | in[1] << 8 | in[2] << 16;

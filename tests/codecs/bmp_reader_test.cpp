@@ -154,7 +154,7 @@ std::vector<HostileBmp> HostileBmps() {
         {"header size 0", with([](BmpFile& b) { b.headerSize = 0; })},
         {"header size 108", with([](BmpFile& b) { b.headerSize = 108; })},
         {"2 bits", with([](BmpFile& b) { b.bits = 2; })},
-        {"16 bits", with([](BmpFile& b) { b.bits = 16; })},
+        {"12 bits", with([](BmpFile& b) { b.bits = 12; })},
         {"65535 bits", with([](BmpFile& b) { b.bits = 65535; })},
         {"negative width", with([](BmpFile& b) { b.width = -2; })},
         {"width INT_MIN", with([](BmpFile& b) { b.width = INT_MIN; })},
@@ -192,15 +192,7 @@ std::vector<HostileBmp> HostileBmps() {
 }
 
 TEST(BmpReader, HostileFilesFailCleanly) {
-    for (const HostileBmp& file : HostileBmps()) {
-        ImageBuffer image;
-        ASSERT_TRUE(image.Resize(4, 4));  // a buffer left from an earlier picture
-        auto data = reinterpret_cast<const uint8_t*>(file.bytes.data());
-        EXPECT_FALSE(DecodeBmp(data, file.bytes.size(), -1, image)) << file.what;
-        EXPECT_EQ(image.width, 0) << file.what;
-        EXPECT_EQ(image.capacity, 0u) << file.what;
-        EXPECT_EQ(image.pixels, nullptr) << file.what;
-    }
+    for (const HostileBmp& file : HostileBmps()) test::ExpectRefused(file.bytes, file.what);
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ inline bool Decode(const std::string& bytes, int32_t key, ImageBuffer& image) {
            DecodePng(data, bytes.size(), key, "test.png", image);
 }
 
+// A damaged file is refused, and the buffer left from an earlier picture is freed.
+inline void ExpectRefused(const std::string& bytes, const char* what) {
+    ImageBuffer image;
+    ASSERT_TRUE(image.Resize(4, 4));
+    auto data = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_FALSE(DecodeBmp(data, bytes.size(), -1, image)) << what;
+    EXPECT_EQ(image.width, 0) << what;
+    EXPECT_EQ(image.capacity, 0u) << what;
+    EXPECT_EQ(image.pixels, nullptr) << what;
+}
+
 inline uint32_t PixelAt(const ImageBuffer& image, int x, int y) {
     const uint8_t* p = image.Row(y) + x * 4;
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];

@@ -27,11 +27,6 @@ bool DecodeFile(const std::string& path, int32_t key, ImageBuffer& image) {
                      path.c_str(), image);
 }
 
-// Grey with alpha, also when a transparency chunk adds the alpha to grey, is refused.
-bool RefusedType(const std::string& name) {
-    return name.substr(4, 2) == "4a" || (name.substr(0, 2) == "tb" && name.substr(4, 2) == "0g");
-}
-
 TEST(PngReader, SuiteImagesMatchTheReferenceDecoding) {
     for (const std::string& name : SuiteFiles("primary")) {
         ImageBuffer image;
@@ -39,11 +34,6 @@ TEST(PngReader, SuiteImagesMatchTheReferenceDecoding) {
         bool decoded = DecodeFile(kSuite + "primary/" + name, -1, image);
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed, "") << name;
-        if (RefusedType(name)) {
-            EXPECT_FALSE(decoded) << name;
-            EXPECT_EQ(image.pixels, nullptr) << name;
-            continue;
-        }
         ASSERT_TRUE(decoded) << name;
         test::Rgba reference;
         ASSERT_TRUE(test::ReadReference(kSuite + "primary_check/" + name, reference)) << name;
@@ -74,10 +64,8 @@ void WriteRgb16(const std::string& path, const std::vector<uint16_t>& samples) {
 TEST(PngReader, SixteenBitSamplesKeepTheirHighByte) {
     for (const std::string& name : SuiteFiles("16bit")) {
         ImageBuffer image;
-        bool decoded = DecodeFile(kSuite + "16bit/" + name, -1, image);
-        bool refused = name.substr(4, 2) == "4a" || name == "tbwn0g16.png";
-        EXPECT_EQ(decoded, !refused) << name;
-        if (decoded) EXPECT_EQ(image.width, 32) << name;
+        ASSERT_TRUE(DecodeFile(kSuite + "16bit/" + name, -1, image)) << name;
+        EXPECT_EQ(image.width, 32) << name;
     }
     // Two RGB pixels whose samples differ from their high byte in the low byte only.
     test::TempDir dir;
@@ -99,6 +87,7 @@ TEST(PngReader, ColourKeyTouchesThreeChannelImagesOnly) {
         {"basn6a08.png", false},  // RGBA keeps its own alpha
         {"tbbn3p08.png", false},  // palette with transparency: RGBA
         {"basn0g08.png", false},  // grey
+        {"basn4a08.png", false},  // grey with alpha
     };
     for (const Case& c : cases) {
         ImageBuffer plain, keyed;

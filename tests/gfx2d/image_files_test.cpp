@@ -35,6 +35,8 @@ TEST(ImageFiles, RefusedPicturesLogTheFileAndWhy) {
         {"huge.bmp", BmpHeader(20000, 20000), "too large"},
         {"huge-top-down.bmp", BmpHeader(20000, -20000), "too large"},
         {"cut.bmp", BmpHeader(4, 4), "damaged or unsupported BMP"},
+        {"jpeg-inside.bmp", BmpHeader(1, 1).replace(30, 4, Le32(4)) + std::string("\xFF\xD8\xFF\xE0", 4),
+         "damaged or unsupported BMP"},
         {"huge.png", kPngSignature + Be32(13) + "IHDR" + Be32(100000) + Be32(100000) + std::string(9, '\0'),
          "too large"},
         {"cut.png", kPngSignature + "\0\0", "damaged or unsupported PNG"},
