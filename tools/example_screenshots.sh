@@ -36,7 +36,7 @@ shoot() {
     TMPDIR='$copy' SDL_AUDIODRIVER=dummy '$copy/$example' >/dev/null 2>&1 & pid=\$!
     window=
     for _ in \$(seq 1 100); do
-      window=\$(xdotool search --pid \$pid --classname Kestrel 2>/dev/null | head -n 1) && [ -n \"\$window\" ] && break
+      window=\$(xdotool search --pid \$pid 2>/dev/null | head -n 1) && [ -n \"\$window\" ] && break
       sleep 0.1
     done
     sleep 2

@@ -16,7 +16,6 @@ packages=(
   libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark
   love  # LÖVE, a reference of the sprite benchmark
   khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
-  libx11-dev  # the window's class hint
   dpkg-dev lintian desktop-file-utils appstream  # make package and its checks
 )
 

@@ -10,8 +10,7 @@ struct WindowRequest {
     int height = 480;             // client height in pixels
     int samples = 0;              // multisample samples; 0 = none
     bool alphaBits = false;       // ask for 8 alpha bits in the frame buffer
-    const char* className = nullptr;    // X11 WM_CLASS class; null: the program's file name
-    const char* instanceName = "Kestrel";  // X11 WM_CLASS instance, the same for every game
+    const char* className = nullptr;    // X11 WM_CLASS instance and class; null: the program's file name
     const char* title = "Kestrel";
 };
 

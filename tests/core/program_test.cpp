@@ -64,9 +64,8 @@ TEST_F(TestGame, StartsWithTheGameWindowAFreshLogAndTheTimerAtZero) {
     WriteFile(dir.File("ErrorLog.txt"), "stale line from the last run\r\n");
     Start("loop");
     EXPECT_EQ(Title(), "velmora.2");
-    // The class names the game, so that the desktop tells games apart; the instance is the
-    // runtime's for every game.
-    EXPECT_EQ(RunCommand("xprop -id " + window + " WM_CLASS"), "WM_CLASS(STRING) = \"Kestrel\", \"core_testgame\"");
+    // The class names the game, so that the desktop tells games apart.
+    EXPECT_EQ(RunCommand("xprop -id " + window + " WM_CLASS"), "WM_CLASS(STRING) = \"core_testgame\", \"core_testgame\"");
     std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
     EXPECT_EQ(Log().find("stale"), std::string::npos);

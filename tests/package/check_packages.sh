@@ -55,7 +55,7 @@ if [ -n "${DISPLAY:-}" ]; then
   class=$(xprop -id "$window" WM_CLASS)
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  [ "$class" = 'WM_CLASS(STRING) = "Kestrel", "velmora"' ] || fail "velmora's window class: $class"
+  [ "$class" = 'WM_CLASS(STRING) = "velmora", "velmora"' ] || fail "velmora's window class: $class"
 fi
 
 desktop-file-validate "$root/usr/share/applications/velmora.desktop"

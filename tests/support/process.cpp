@@ -151,7 +151,7 @@ bool HaveDisplay() {
 std::string FindWindow(int pid, double timeoutSeconds) {
     for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
         std::string id = RunCommand("xdotool search --all --pid " + std::to_string(pid) +
-                                    " --classname Kestrel 2>/dev/null | head -n 1");
+                                    " 2>/dev/null | head -n 1");
         if (!id.empty()) return id;
         SleepSeconds(0.1);
     }

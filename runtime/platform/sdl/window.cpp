@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
-
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/keyboard.h"
@@ -128,25 +125,14 @@ std::string ProgramFileName() {
     return name.empty() ? "Kestrel" : name;
 }
 
-// The desktop groups windows, and finds their desktop entry, by the X11 class: each game has
-// its own. SDL gives instance and class one value, so the hint is set again before the window
-// is first shown.
-void SetWindowClass(const char* instanceName, const std::string& className) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    XClassHint hint;
-    hint.res_name = const_cast<char*>(instanceName);
-    hint.res_class = const_cast<char*>(className.c_str());
-    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
-}
-
 }  // namespace
 
 bool WindowOpen(const WindowRequest& request) {
     WindowClose();
+    // The desktop groups windows, and finds their desktop entry, by the X11 class: each game
+    // has its own. SDL reads it from the environment when the window is made, for both the
+    // instance and the class.
     const std::string className = request.className ? request.className : ProgramFileName();
-    // SDL reads the X11 class from the environment when the window is made.
     setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
     if (!SdlVideoReady()) return false;
     SetContextAttributes(request);
@@ -154,7 +140,6 @@ bool WindowOpen(const WindowRequest& request) {
                               SDL_WINDOWPOS_CENTERED, request.width, request.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return false;
-    SetWindowClass(request.instanceName, className);
     context = SDL_GL_CreateContext(window);
     if (!context || SDL_GL_MakeCurrent(window, context) != 0) {
         WindowClose();
