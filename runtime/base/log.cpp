@@ -26,4 +26,15 @@ void AppendErrorLogLine(const char* text) {
     }
 }
 
+std::string SaveFailureLine(const std::string& file, const std::string& reason) {
+    std::string line = "Cannot save " + file + ": " + (reason.empty() ? "unknown reason" : reason);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    return line;
+}
+
+void LogSaveFailure(const std::string& file, const std::string& reason) {
+    AppendErrorLogLine(SaveFailureLine(file, reason).c_str());
+}
+
 }  // namespace kestrel

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "base/errors.h"
+
 namespace kestrel {
 
 bool ImageSizeAllowed(int64_t width, int64_t height) {
@@ -16,7 +18,7 @@ bool ImageBuffer::Resize(int32_t w, int32_t h) {
     if (bytes > capacity || !pixels) {
         pixels.reset(new (std::nothrow) uint8_t[bytes ? bytes : 4]);
         capacity = pixels ? bytes : 0;
-        if (!pixels) return false;
+        if (!pixels) RuntimeError(kErrorNoStorage);
     }
     width = w;
     height = h;

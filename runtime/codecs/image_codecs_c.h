@@ -24,7 +24,8 @@ struct ImageBuffer {
     std::unique_ptr<uint8_t[]> pixels;
     size_t capacity = 0;  // bytes owned by pixels
 
-    // Makes room for a w x h picture, reusing the block when it is big enough.
+    // Makes room for a w x h picture, reusing the block when it is big enough; false for a size
+    // not allowed; memory that cannot be had is runtime error 7.
     bool Resize(int32_t w, int32_t h);
     // Frees the pixels and sets every size to 0.
     void Free();

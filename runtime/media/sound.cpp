@@ -10,6 +10,7 @@
 #include "media/wav_c.h"
 
 // The lower floors: data-file look-up, whole-file reads and the error log.
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/whole_file_c.h"
 #include "data/data_files_c.h"
@@ -177,6 +178,8 @@ double LoadSound(const ValueString& path, double slot, double voices) {
     if (!SoundSlotFromNumber(slot, index)) return 0;
     try {
         return LoadIntoSlot(path, index, voices);
+    } catch (const std::bad_alloc&) {
+        RuntimeError(kErrorNoStorage);
     } catch (const std::exception&) {
         EmptySlot(index);
         return 0;

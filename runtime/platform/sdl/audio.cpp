@@ -1,6 +1,8 @@
 // Audio output and sample conversion through SDL's audio layer.
 #include "platform/audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -43,6 +45,23 @@ bool TypeFromSdl(SDL_AudioFormat format, AudioSampleType* type) {
             return true;
         }
     return false;
+}
+
+// ALSA prints its own lines to standard error when no card answers (SDL does not reach its
+// error handler); the error log's "No sound device" line says it once. SDL loads the same
+// library by the same name, so the handler set here is the one its ALSA calls meet; the
+// library stays loaded for the handler's sake.
+void AlsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(AlsaQuiet);
 }
 
 SDL_AudioDeviceID OpenDefault(SDL_AudioSpec& wanted, SDL_AudioSpec& have, int allowed) {
@@ -108,6 +127,7 @@ struct Conversion {
 bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioFormat* obtained,
                std::string* whyNot) {
     AudioClose();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *whyNot = SDL_GetError();
         return false;
