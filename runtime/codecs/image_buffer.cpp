@@ -3,8 +3,6 @@
 
 #include <new>
 
-#include "base/errors.h"
-
 namespace kestrel {
 
 bool ImageSizeAllowed(int64_t width, int64_t height) {
@@ -13,12 +11,14 @@ bool ImageSizeAllowed(int64_t width, int64_t height) {
 }
 
 bool ImageBuffer::Resize(int32_t w, int32_t h) {
+    outOfMemory = false;
     if (!ImageSizeAllowed(w, h)) return false;
     size_t bytes = size_t(w) * size_t(h) * 4;
     if (bytes > capacity || !pixels) {
         pixels.reset(new (std::nothrow) uint8_t[bytes ? bytes : 4]);
         capacity = pixels ? bytes : 0;
-        if (!pixels) RuntimeError(kErrorNoStorage);
+        outOfMemory = !pixels;
+        if (!pixels) return false;
     }
     width = w;
     height = h;

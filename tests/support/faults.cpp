@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -87,6 +88,26 @@ int CountIn(const std::string& path, const std::string& text) {
     return count;
 }
 
+bool LimitAddressSpace(size_t extraBytes) {
+    std::string status = ReadFile("/proc/self/status");
+    size_t at = status.find("VmSize:");
+    if (at == std::string::npos) return false;
+    size_t kib = std::strtoull(status.c_str() + at + 7, nullptr, 10);
+    rlimit limit{kib * 1024 + extraBytes, kib * 1024 + extraBytes};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool SanitizerReservesAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 int RunInChild(const std::function<void()>& body, ChildLimits limits) {
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -95,10 +116,6 @@ int RunInChild(const std::function<void()>& body, ChildLimits limits) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit{limits.fileBytes, limits.fileBytes};
             setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (limits.memoryBytes) {
-            rlimit limit{limits.memoryBytes, limits.memoryBytes};
-            setrlimit(RLIMIT_AS, &limit);
         }
         body();
         _exit(0);

@@ -40,9 +40,14 @@ int CountIn(const std::string& path, const std::string& text);
 
 // Limits of a child made by RunInChild; 0 leaves a limit alone.
 struct ChildLimits {
-    size_t fileBytes = 0;    // RLIMIT_FSIZE, SIGXFSZ ignored: a write past it fails with EFBIG
-    size_t memoryBytes = 0;  // RLIMIT_AS
+    size_t fileBytes = 0;  // RLIMIT_FSIZE, SIGXFSZ ignored: a write past it fails with EFBIG
 };
+
+// Sets RLIMIT_AS to the address space the process has now plus extraBytes (for a child).
+bool LimitAddressSpace(size_t extraBytes);
+
+// True in builds whose sanitizer reserves more address space than any such limit allows.
+bool SanitizerReservesAddressSpace();
 
 // Runs body in a forked child that then leaves by _exit(0) (body may end the process its own
 // way); answers the exit status, or 128 + the signal that ended it.
