@@ -162,11 +162,14 @@ void ReleaseSound() {
 
 bool DecodeSound(const uint8_t* bytes, size_t size, int outputRate, SampleBlock& block) {
     WavSound wav;
-    if (!ReadWav(bytes, size, wav) ||
-        !platform::ConvertToRate(wav.samples.data(), wav.samples.size(), SampleTypeOf(wav.format),
+    if (!ReadWav(bytes, size, wav)) return false;
+    bool outOfMemory = false;
+    if (!platform::ConvertToRate(wav.samples.data(), wav.samples.size(), SampleTypeOf(wav.format),
                                  wav.channels, wav.sampleRate, outputRate, kMaxSampleBlockBytes,
-                                 &block.samples))
+                                 &block.samples, &outOfMemory)) {
+        if (outOfMemory) RuntimeError(kErrorNoStorage);
         return false;
+    }
     block.channels = wav.channels;
     block.frames = uint32_t(block.samples.size() / size_t(wav.channels));
     return true;

@@ -79,7 +79,7 @@ const Fault kFaults[] = {
     {"ReadOnlyFolder", "Read-only file system", true, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->MakeReadOnly(); }, {}},
     {"FileSizeLimit", "File too large", false, false, [](SmallTmpfs*, const std::string&) { return true; },
-     {kFileLimit, 0}},
+     {kFileLimit}},
     {"FolderRemovedWhileTheGameRuns", "No such file or directory", false, true,
      [](SmallTmpfs*, const std::string& folder) { return std::filesystem::remove_all(folder) > 0; }, {}},
 };

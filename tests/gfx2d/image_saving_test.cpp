@@ -152,15 +152,8 @@ TEST_F(Saving, SavesMeetingRealFaultsKeepTheOldFileAndSayWhy) {
         {"sprite.bmp", [](const std::string& path) { return SaveSprite(ValueString(path.c_str()), 1); }},
         {"sprite.png", [](const std::string& path) { return SaveSprite(ValueString(path.c_str()), 1); }},
     };
-    const struct {
-        const char* reason;
-        bool (*apply)(test::SmallTmpfs& disk);
-    } faults[] = {
-        {"No space left on device", [](test::SmallTmpfs& disk) { return disk.Fill(); }},
-        {"Read-only file system", [](test::SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
-    };
     std::string log = dir.File("ErrorLog.txt");
-    for (const auto& fault : faults)
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly)
         for (const auto& save : saves) {
             SCOPED_TRACE(std::string(save.file) + ", " + fault.reason);
             test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);

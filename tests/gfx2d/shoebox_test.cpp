@@ -328,14 +328,7 @@ TEST_F(ShoeboxTest, ToolSaysWhatIsWrongAndHelpGoesToStandardOutput) {
 TEST_F(ShoeboxTest, ToolPackMeetingRealFaultsKeepsTheOldArchiveAndSaysWhy) {
     std::string tool = KESTREL_SHOEBOX_TOOL;
     test::WriteFile(dir.File("big.bin"), std::string(kTmpfsBytes, 'b'));
-    const struct {
-        const char* reason;
-        bool (*apply)(test::SmallTmpfs& disk);
-    } faults[] = {
-        {"No space left on device", [](test::SmallTmpfs& disk) { return disk.Fill(); }},
-        {"Read-only file system", [](test::SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
-    };
-    for (const auto& fault : faults) {
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
         test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);
         if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
         std::string archive = dir.File("disk/old.sbx");

@@ -589,13 +589,13 @@ TEST_F(SoundTest, WithoutASoundCardStandardErrorStaysQuiet) {
 // its log line, whichever allocation fails: the file's bytes or the samples taken from it.
 TEST_F(SoundTest, RunningOutOfMemoryWhileReadingIsRuntimeError7) {
     if (test::SanitizerReservesAddressSpace()) GTEST_SKIP() << "the sanitizer's shadow memory outgrows any memory limit";
-    constexpr size_t kDataBytes = size_t(40) << 20;
+    constexpr size_t kDataBytes = size_t(100) << 20;
     const struct {
         const char* failing;
         size_t extraBytes;  // address space allowed above what the child has
     } cases[] = {
-        {"the file's bytes", 16u << 20},
-        {"the samples", 60u << 20},
+        {"the file's bytes", 32u << 20},
+        {"the samples", 150u << 20},
     };
     std::string header = WavFile(WavLayout{}, {});
     std::string riffSize, dataSize;

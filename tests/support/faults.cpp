@@ -69,6 +69,11 @@ bool SmallTmpfs::MakeReadOnlyExcept(const std::string& name) {
                  nullptr) == 0;
 }
 
+const TmpfsFault kFullOrReadOnly[2] = {
+    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }},
+    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
+};
+
 std::vector<std::string> Leftovers(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code ignored;

@@ -32,6 +32,13 @@ private:
     std::string failure_;
 };
 
+// The faults a mounted tmpfs can be given, each with the system's words for it.
+struct TmpfsFault {
+    const char* reason;                  // "No space left on device"
+    bool (*apply)(SmallTmpfs& disk);     // false when it could not be put in place
+};
+extern const TmpfsFault kFullOrReadOnly[2];  // filled up; remounted read-only
+
 // What a failed save may leave in a folder: names holding ".tmp-" or ending in ".part".
 std::vector<std::string> Leftovers(const std::string& folder);
 

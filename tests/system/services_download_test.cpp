@@ -114,14 +114,7 @@ TEST_F(DownloadTest, SavingOntoAFullOrReadOnlyDiskAnswers0AndSaysWhy) {
     test::WriteFile(Path("site/big.bin"), std::string(2 * kTmpfsBytes, 'b'));
     auto server = DocumentServer();
     ASSERT_NE(server->port, 0) << server->Output();
-    const struct {
-        const char* reason;
-        bool (*apply)(test::SmallTmpfs& disk);
-    } faults[] = {
-        {"No space left on device", [](test::SmallTmpfs& disk) { return disk.Fill(); }},
-        {"Read-only file system", [](test::SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
-    };
-    for (const auto& fault : faults) {
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
         SCOPED_TRACE(fault.reason);
         test::SmallTmpfs disk(Path("saved"), kTmpfsBytes);
         if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();

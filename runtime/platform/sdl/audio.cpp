@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "platform/sdl/sdl_c.h"
@@ -180,7 +181,9 @@ void AudioUnlock() {
 }
 
 bool ConvertToRate(const uint8_t* samples, size_t bytes, AudioSampleType type, int channels,
-                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out) {
+                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out,
+                   bool* outOfMemory) {
+    *outOfMemory = false;
     out->clear();
     if (channels < 1 || channels > 2 || inputRate <= 0 || outputRate <= 0) return false;
     Conversion c;
@@ -195,15 +198,19 @@ bool ConvertToRate(const uint8_t* samples, size_t bytes, AudioSampleType type, i
     size_t maxSilenceFrames = size_t(inputRate);
     c.limitSamples = c.wantedSamples + (size_t(outputRate) + kConvertChunkFrames) * size_t(channels);
     c.out = out;
+    SDL_ClearError();
     c.stream = SDL_NewAudioStream(c.from, Uint8(channels), inputRate, AUDIO_S16SYS, Uint8(channels), outputRate);
-    if (!c.stream) return false;
     bool ok = false;
     try {
-        out->reserve(c.wantedSamples + kConvertChunkFrames * size_t(channels));
-        ok = c.PutSamples(samples, bytes) && c.Finish(maxSilenceFrames);
+        if (c.stream) {
+            out->reserve(c.wantedSamples + kConvertChunkFrames * size_t(channels));
+            ok = c.PutSamples(samples, bytes) && c.Finish(maxSilenceFrames);
+        }
     } catch (const std::bad_alloc&) {
-        ok = false;
+        SDL_OutOfMemory();
     }
+    // SDL says so when its own buffers could not grow.
+    *outOfMemory = !ok && std::strcmp(SDL_GetError(), "Out of memory") == 0;
     SDL_FreeAudioStream(c.stream);
     if (!ok) out->clear();
     return ok;
