@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
+#include "base/save_failure_c.h"
 #include "data/shoebox_c.h"
 #include "platform/atomic_file.h"
 

@@ -1,5 +1,6 @@
 // The error log.
 #include "base/log.h"
+#include "base/save_failure_c.h"
 
 #include "platform/clock.h"
 #include "platform/system.h"

@@ -10,8 +10,4 @@ void AppendErrorLogLine(const char* text);  // one line to the error log, five t
 std::string ErrorLogPath();                 // "ErrorLog.txt" in the temporary directory
 void ClearErrorLog();                       // deletes the log (start-up)
 
-// "Cannot save <file>: <reason>", the one line every failed write leaves (control bytes as "?").
-std::string SaveFailureLine(const std::string& file, const std::string& reason);
-void LogSaveFailure(const std::string& file, const std::string& reason);  // that line to the log
-
 }  // namespace kestrel

@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
 #include "platform/system.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "base/errors.h"
 #include "files/files_c.h"
 #include "platform/atomic_file.h"

@@ -1,8 +1,8 @@
 // The key/value table: parsing the file format, lookups, changes and the written form.
 #include <cstring>
 
-#include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "files/files_c.h"
 #include "files/ini_files_c.h"
 #include "platform/atomic_file.h"

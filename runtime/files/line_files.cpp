@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "base/errors.h"
 #include "files/files_c.h"
 #include "files/line_files_c.h"

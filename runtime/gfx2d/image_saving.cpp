@@ -8,8 +8,8 @@
 
 #include <new>
 
-#include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "codecs/image_codecs_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"

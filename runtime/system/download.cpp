@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "platform/atomic_file.h"
 #include "platform/socket.h"
 #include "system/http_response_c.h"
