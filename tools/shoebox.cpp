@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/save_failure_c.h"
 #include "data/shoebox_c.h"
 #include "platform/atomic_file.h"
 
@@ -56,8 +57,12 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
     return !in.bad();
 }
 
+// Says why a file could not be written, in the runtime's words for a failed save.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    return platform::ReplaceFileContents(path, data.data(), data.size());
+    std::string failure;
+    if (platform::ReplaceFileContents(path, data.data(), data.size(), failure)) return true;
+    std::fprintf(stderr, "shoebox: %s\n", SaveFailureLine(path, failure).c_str());
+    return false;
 }
 
 // What the archive is written after: the target's own bytes with --from-end, else nothing.
@@ -112,10 +117,7 @@ int Pack(int argc, char** argv) {
         return 1;
     }
     whole.insert(whole.end(), archive.begin(), archive.end());
-    if (!WriteFile(argv[first], whole)) {
-        std::fprintf(stderr, "shoebox: cannot write %s\n", argv[first]);
-        return 1;
-    }
+    if (!WriteFile(argv[first], whole)) return 1;
     // The archive has no folders: a file from one keeps only its own name.
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].name != argv[first + 1 + int(i)])
@@ -178,9 +180,10 @@ int Extract(int argc, char** argv) {
         if (!IsPlainFileName(entry.name)) {
             std::fprintf(stderr, "shoebox: skipped unsafe name %s\n", entry.name.c_str());
             ++failures;
-        } else if (!UnpackShoeboxEntry(archive, entry, data, &complete) || !complete ||
-                   !WriteFile(folder + "/" + entry.name, data)) {
-            std::fprintf(stderr, "shoebox: %s is damaged or cannot be written\n", entry.name.c_str());
+        } else if (!UnpackShoeboxEntry(archive, entry, data, &complete) || !complete) {
+            std::fprintf(stderr, "shoebox: %s is damaged\n", entry.name.c_str());
+            ++failures;
+        } else if (!WriteFile(folder + "/" + entry.name, data)) {
             ++failures;
         }
         return false;

@@ -1,5 +1,6 @@
 // The error log.
 #include "base/log.h"
+#include "base/save_failure_c.h"
 
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -24,6 +25,17 @@ void AppendErrorLogLine(const char* text) {
         if (platform::AppendExclusive(path, line.data(), line.size())) return;
         if (attempt + 1 < kLogAttempts) platform::SleepFor(kLogRetryMs);
     }
+}
+
+std::string SaveFailureLine(const std::string& file, const std::string& reason) {
+    std::string line = "Cannot save " + file + ": " + (reason.empty() ? "unknown reason" : reason);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    return line;
+}
+
+void LogSaveFailure(const std::string& file, const std::string& reason) {
+    AppendErrorLogLine(SaveFailureLine(file, reason).c_str());
 }
 
 }  // namespace kestrel

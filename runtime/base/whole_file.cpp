@@ -1,6 +1,8 @@
 // Whole-file reads.
 #include "base/whole_file_c.h"
 
+#include "base/errors.h"
+
 #include <filesystem>
 #include <new>
 
@@ -24,7 +26,11 @@ bool ReadWholeFileBytes(const std::string& nativePath, std::unique_ptr<uint8_t[]
     ok = length >= 0 && uint64_t(length) <= limit && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
         data.reset(new (std::nothrow) uint8_t[length > 0 ? size_t(length) : 1]);
-        ok = data && std::fread(data.get(), 1, size_t(length), file) == size_t(length);
+        if (!data) {
+            std::fclose(file);
+            RuntimeError(kErrorNoStorage);
+        }
+        ok = std::fread(data.get(), 1, size_t(length), file) == size_t(length);
     }
     std::fclose(file);
     if (!ok) {

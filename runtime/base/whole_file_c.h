@@ -13,6 +13,7 @@ namespace kestrel {
 std::FILE* OpenForReading(const std::string& nativePath);
 
 // The bytes of a file of at most `limit` bytes; false when missing, unreadable or too big.
+// Memory that cannot be had for them is runtime error 7.
 bool ReadWholeFileBytes(const std::string& nativePath, std::unique_ptr<uint8_t[]>& data,
                         size_t& size, size_t limit);
 

@@ -11,11 +11,13 @@ bool ImageSizeAllowed(int64_t width, int64_t height) {
 }
 
 bool ImageBuffer::Resize(int32_t w, int32_t h) {
+    outOfMemory = false;
     if (!ImageSizeAllowed(w, h)) return false;
     size_t bytes = size_t(w) * size_t(h) * 4;
     if (bytes > capacity || !pixels) {
         pixels.reset(new (std::nothrow) uint8_t[bytes ? bytes : 4]);
         capacity = pixels ? bytes : 0;
+        outOfMemory = !pixels;
         if (!pixels) return false;
     }
     width = w;

@@ -23,8 +23,10 @@ struct ImageBuffer {
     int32_t height = 0;
     std::unique_ptr<uint8_t[]> pixels;
     size_t capacity = 0;  // bytes owned by pixels
+    bool outOfMemory = false;  // the last Resize failed for want of memory (kept by Free)
 
-    // Makes room for a w x h picture, reusing the block when it is big enough.
+    // Makes room for a w x h picture, reusing the block when it is big enough; false for a size
+    // not allowed or memory that cannot be had.
     bool Resize(int32_t w, int32_t h);
     // Frees the pixels and sets every size to 0.
     void Free();

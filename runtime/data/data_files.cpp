@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
 #include "platform/system.h"
@@ -54,17 +55,26 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The copy is written under a temporary name and renamed; a failure leaves neither behind and
+// logs the system's reason.
 bool WriteCopy(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string part = path + ".part";
     platform::RemoveFile(part);
     std::FILE* file = std::fopen(part.c_str(), "wbx");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
+    if (!file) {
+        LogSaveFailure(path, platform::LastSystemError());
+        return false;
+    }
+    std::string failure;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        failure = platform::LastSystemError();
+    if (std::fclose(file) != 0 && failure.empty()) failure = platform::LastSystemError();
     platform::RemoveFile(path);
-    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) platform::RemoveFile(part);
-    return ok;
+    if (failure.empty() && std::rename(part.c_str(), path.c_str()) != 0) failure = platform::LastSystemError();
+    if (failure.empty()) return true;
+    platform::RemoveFile(part);
+    LogSaveFailure(path, failure);
+    return false;
 }
 
 }  // namespace
@@ -86,9 +96,10 @@ void ReleaseShoeboxes() {
 namespace {
 
 // Looks the name up in an archive that opens; an archive that does not is not consulted
-// again until SetShoebox names one. Sets `searched` when the archive's entries were read.
-bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& searched) {
-    searched = false;
+// again until SetShoebox names one. Sets `searched` when the archive's entries were read, and
+// `logged` when the entry was found but its copy failed (WriteCopy said why).
+bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& searched, bool& logged) {
+    searched = logged = false;
     if (!box.active) return false;
     FileSource archive(box.archivePath.c_str());
     std::string wanted = LastComponent(name);
@@ -107,7 +118,10 @@ bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& s
     std::vector<uint8_t> bytes;
     if (!hit || !UnpackShoeboxEntry(archive, found, bytes)) return false;
     std::string path = platform::TempDirectory() + ShoeboxCopyName(found);
-    if (!WriteCopy(path, bytes)) return false;
+    if (!WriteCopy(path, bytes)) {
+        logged = true;
+        return false;
+    }
     box.extractedPath = path;
     outPath = path;
     return true;
@@ -148,9 +162,9 @@ bool ResolveDataFile(Shoebox& box, const char* name, std::string& outPath, IfMis
         outPath = native;
         return true;
     }
-    bool archiveSearched = false;
-    if (FindInArchive(box, name, outPath, archiveSearched)) return true;
-    if (ifMissing == IfMissing::kSay) SayNotFound(box, name, native, archiveSearched);
+    bool archiveSearched = false, logged = false;
+    if (FindInArchive(box, name, outPath, archiveSearched, logged)) return true;
+    if (ifMissing == IfMissing::kSay && !logged) SayNotFound(box, name, native, archiveSearched);
     return false;
 }
 

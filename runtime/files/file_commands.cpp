@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "base/errors.h"
 #include "files/files_c.h"
 #include "platform/atomic_file.h"
@@ -26,6 +27,8 @@ struct Channel {
     int64_t size = 0;       // size when opened for reading; 0 for written files
     int64_t position = 0;   // bytes taken by reads since opening
     bool writing = false;   // last transfer was a write (stdio needs a seek between directions)
+    bool created = false;   // opened anew for writing
+    std::string path;       // native path, for the log line of a failed write
 };
 
 Channel channels[kChannelCount];
@@ -36,8 +39,10 @@ Channel& ChannelFor(double channel) {
     return channels[static_cast<int>(channel)];
 }
 
+// A written file that fails to close (a full disk reported late) is logged; the channel clears.
 void Close(Channel& channel) {
-    if (channel.handle) std::fclose(channel.handle);
+    if (channel.handle && std::fclose(channel.handle) != 0 && channel.created)
+        LogSaveFailure(channel.path, platform::LastSystemError());
     channel = Channel();
 }
 
@@ -58,7 +63,9 @@ void ReadExactly(Channel& channel, void* bytes, size_t count) {
 void WriteExactly(Channel& channel, const void* bytes, size_t count) {
     if (!channel.handle) RuntimeError(kErrorFileAccess);
     TurnTo(channel, true);
-    if (count > 0 && std::fwrite(bytes, 1, count, channel.handle) != count) RuntimeError(kErrorFileAccess);
+    if (count == 0 || std::fwrite(bytes, 1, count, channel.handle) == count) return;
+    LogSaveFailure(channel.path, platform::LastSystemError());
+    RuntimeError(kErrorFileAccess);
 }
 
 uint32_t ReadLittleEndian(double channelNumber, int count) {
@@ -98,13 +105,19 @@ double OpenFile(double channelNumber, const ValueString& path, double mode) {
     if (mode != 0) {
         channel.handle = OpenForReading(native);
         if (!channel.handle) return 0.0;
+        channel.path = native;
         channel.size = OpenFileSize(channel.handle);
         return 1.0;
     }
     if (native.empty()) return 0.0;
     platform::RemoveFile(native);
     channel.handle = std::fopen(native.c_str(), "w+b");
-    if (!channel.handle) return 0.0;
+    if (!channel.handle) {
+        LogSaveFailure(native, platform::LastSystemError());
+        return 0.0;
+    }
+    channel.path = native;
+    channel.created = true;
     // Unbuffered, so a failing write is reported by the write itself.
     std::setvbuf(channel.handle, nullptr, _IONBF, 0);
     channel.writing = true;
@@ -239,8 +252,9 @@ void CopyFileContents(const ValueString& source, const ValueString& target) {
     std::FILE* in = OpenForReading(NativePath(source.CStr()));
     if (!in) return;
     int64_t remaining = OpenFileSize(in);
+    std::string native = NativePath(target.CStr());
     platform::AtomicFileWriter out;
-    bool ok = out.Begin(NativePath(target.CStr()));
+    bool ok = out.Begin(native);
     char block[kCopyBlock];
     while (ok && remaining > 0) {
         size_t count = static_cast<size_t>(std::min<int64_t>(remaining, kCopyBlock));
@@ -248,7 +262,8 @@ void CopyFileContents(const ValueString& source, const ValueString& target) {
         remaining -= static_cast<int64_t>(count);
     }
     std::fclose(in);
-    if (ok) out.Commit();
+    if (ok) ok = out.Commit();
+    if (!ok && !out.Failure().empty()) LogSaveFailure(native, out.Failure());
 }
 
 // Deletes a file.

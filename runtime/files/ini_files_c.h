@@ -35,7 +35,7 @@ public:
     std::string WrittenForm() const;        // the bytes Save writes, in the loaded file's encoding
     ValueString Read(const ValueString& section, const ValueString& key) const;  // value or "NO_DATA"
     void Write(const ValueString& section, const ValueString& key, const ValueString& value);
-    void Save();                            // replaces the file when changed; silent on failure
+    void Save();                            // replaces the file when changed; a failure is logged
 
     const std::vector<IniSection>& Sections() const { return sections; }
     const ValueString& FileName() const { return fileName; }

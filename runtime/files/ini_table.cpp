@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "files/files_c.h"
 #include "files/ini_files_c.h"
 #include "platform/atomic_file.h"
@@ -183,8 +184,11 @@ void IniTable::Write(const ValueString& sectionName, const ValueString& key, con
 void IniTable::Save() {
     if (!dirty || fileName.Length() == 0) return;
     std::string text = WrittenForm();
-    if (platform::ReplaceFileContents(NativePath(fileName.CStr()), text.data(), text.size()))
+    std::string native = NativePath(fileName.CStr()), failure;
+    if (platform::ReplaceFileContents(native, text.data(), text.size(), failure))
         dirty = false;
+    else
+        LogSaveFailure(native, failure);
 }
 
 }  // namespace kestrel

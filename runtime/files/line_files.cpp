@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "base/errors.h"
 #include "files/files_c.h"
 #include "files/line_files_c.h"
@@ -88,8 +89,11 @@ std::string LineFileCache::WrittenForm() const {
 void LineFileCache::WriteBack() {
     if (fileName.empty() || !dirty) return;
     std::string text = WrittenForm();
-    if (platform::ReplaceFileContents(NativePath(fileName.c_str()), text.data(), text.size()))
+    std::string native = NativePath(fileName.c_str()), failure;
+    if (platform::ReplaceFileContents(native, text.data(), text.size(), failure))
         dirty = false;
+    else
+        LogSaveFailure(native, failure);
 }
 
 ValueString LineFileCache::LineText(int line) const {

@@ -18,7 +18,7 @@ public:
     bool Select(const char* name);              // makes name the held file; false when unreadable
     ValueString Get(const char* file, double index);             // GetLineText
     void Set(const char* file, double index, const char* text);  // SetLine
-    void WriteBack();                           // replaces the held file when changed; silent
+    void WriteBack();                           // replaces the held file when changed; logs a failure
 
     // The held lines alone, as the commands see them once a file is selected; no file is touched.
     void Parse(std::string_view fileBytes);     // the lines of a whole file's bytes, encoding detected

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/whole_file_c.h"
 
@@ -64,8 +65,11 @@ bool ReadImageFile(const char* path, int32_t colourKey, ImageBuffer& image) {
         LogRefusal(path, "unreadable, or larger than 128 MB");
         return false;
     }
+    image.outOfMemory = false;
     if (DecodeBmp(data.get(), size, colourKey, image)) return true;
+    if (image.outOfMemory) RuntimeError(kErrorNoStorage);
     if (DecodePng(data.get(), size, colourKey, path, image)) return true;
+    if (image.outOfMemory) RuntimeError(kErrorNoStorage);
     LogRefusal(path, RefusalReason(data.get(), size));
     return false;
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "codecs/image_codecs_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
@@ -49,17 +50,21 @@ void KeyTransparentTexels(std::vector<uint8_t>& texels, size_t count, const Draw
 bool WriteWithKey(const char* path, const uint8_t* pixels, int width, int height, int stride,
                   const DrawnKey& key) {
     if (!path || !*path || !ValidBlock(pixels, width, height, stride)) return false;
+    std::string native = NativePath(path), failure = "not enough memory to encode the picture";
     std::vector<uint8_t> file;
+    bool encoded = false;
     try {
         if (IsPngName(path)) {
-            if (!EncodePng(pixels, width, height, stride, key, file)) return false;
+            encoded = EncodePng(pixels, width, height, stride, key, file);
         } else {
             file = EncodeBmp(pixels, width, height, stride, key);
+            encoded = true;
         }
     } catch (const std::bad_alloc&) {
-        return false;
     }
-    return platform::ReplaceFileContents(NativePath(path), file.data(), file.size());
+    if (encoded && platform::ReplaceFileContents(native, file.data(), file.size(), failure)) return true;
+    LogSaveFailure(native, failure);
+    return false;
 }
 
 }  // namespace

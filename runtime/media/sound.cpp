@@ -10,6 +10,7 @@
 #include "media/wav_c.h"
 
 // The lower floors: data-file look-up, whole-file reads and the error log.
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/whole_file_c.h"
 #include "data/data_files_c.h"
@@ -161,11 +162,14 @@ void ReleaseSound() {
 
 bool DecodeSound(const uint8_t* bytes, size_t size, int outputRate, SampleBlock& block) {
     WavSound wav;
-    if (!ReadWav(bytes, size, wav) ||
-        !platform::ConvertToRate(wav.samples.data(), wav.samples.size(), SampleTypeOf(wav.format),
+    if (!ReadWav(bytes, size, wav)) return false;
+    bool outOfMemory = false;
+    if (!platform::ConvertToRate(wav.samples.data(), wav.samples.size(), SampleTypeOf(wav.format),
                                  wav.channels, wav.sampleRate, outputRate, kMaxSampleBlockBytes,
-                                 &block.samples))
+                                 &block.samples, &outOfMemory)) {
+        if (outOfMemory) RuntimeError(kErrorNoStorage);
         return false;
+    }
     block.channels = wav.channels;
     block.frames = uint32_t(block.samples.size() / size_t(wav.channels));
     return true;
@@ -177,6 +181,8 @@ double LoadSound(const ValueString& path, double slot, double voices) {
     if (!SoundSlotFromNumber(slot, index)) return 0;
     try {
         return LoadIntoSlot(path, index, voices);
+    } catch (const std::bad_alloc&) {
+        RuntimeError(kErrorNoStorage);
     } catch (const std::exception&) {
         EmptySlot(index);
         return 0;

@@ -46,6 +46,7 @@ void ReleaseSound();                // empties the slots from the last to the fi
 inline int SlotVoice(int slot, int voice) { return slot * kMaxSlotVoices + voice; }
 
 // A WAV file's sound as the mixer plays it at `outputRate`; false for anything unplayable.
+// Memory that runs out on the way is runtime error 7.
 bool DecodeSound(const uint8_t* bytes, size_t size, int outputRate, SampleBlock& block);
 
 }  // namespace kestrel

@@ -24,7 +24,8 @@ constexpr int WavBytesPerSample(WavSampleFormat format) {
     return format == WavSampleFormat::U8 ? 1 : format == WavSampleFormat::S16 ? 2 : 4;
 }
 
-// Reads a whole WAV file held in memory. False (and `out` emptied) for anything not accepted.
+// Reads a whole WAV file held in memory. False (and `out` emptied) for anything not accepted;
+// memory that cannot be had for the samples is runtime error 7.
 bool ReadWav(const uint8_t* bytes, size_t size, WavSound& out);
 
 }  // namespace kestrel

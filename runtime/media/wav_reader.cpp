@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "base/errors.h"
+
 namespace kestrel {
 namespace {
 
@@ -198,7 +200,7 @@ bool ReadWav(const uint8_t* bytes, size_t size, WavSound& out) {
     try {
         ok = ParseWav(bytes, bytes ? size : 0, sound);
     } catch (const std::bad_alloc&) {
-        ok = false;
+        RuntimeError(kErrorNoStorage);
     }
     out = ok ? std::move(sound) : WavSound();
     return ok;

@@ -32,9 +32,10 @@ void AudioLock();      // while locked render is not running; hold it only for t
 void AudioUnlock();
 
 // Decoded little-endian samples (whole frames of 1 or 2 channels) converted to `outputRate` as
-// native 16-bit samples of the same channel count. False when the input is malformed or the
-// result would take more than maxBytes.
+// native 16-bit samples of the same channel count. False when the input is malformed, the
+// result would take more than maxBytes, or memory ran out (then *outOfMemory is set).
 bool ConvertToRate(const uint8_t* samples, size_t bytes, AudioSampleType type, int channels,
-                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out);
+                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out,
+                   bool* outOfMemory);
 
 }  // namespace kestrel::platform

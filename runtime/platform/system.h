@@ -10,6 +10,7 @@ std::string ExecutablePath();                   // the running program's full pa
 std::string CurrentDirectory();                 // without a trailing "/" (except the root)
 bool SetCurrentDirectory(const std::string& path);  // true on success
 bool RemoveFile(const std::string& path);       // true when the file was removed
+std::string LastSystemError();                  // why this thread's last failed call failed
 bool AppendExclusive(const std::string& path, const char* data, size_t size);  // locked append
 void ShowMessageBox(const char* title, const char* text);  // blocks until answered
 bool DebuggerAttached();                        // a tracer is attached to this process

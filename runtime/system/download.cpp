@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/paths_c.h"
+#include "base/save_failure_c.h"
 #include "platform/atomic_file.h"
 #include "platform/socket.h"
 #include "system/http_response_c.h"
@@ -104,14 +105,16 @@ double DownloadFile(const ValueString& host, const ValueString& path, double por
     const DownloadLimits& limits = DownloadLimitsInForce();
     Connection connection(platform::TcpConnect(host.CStr(), PortNumber(port), limits.connectMs, KeepWindowAlive));
     if (connection.socket == platform::kNoSocket) return 0;
+    std::string native = NativePath(localFile.CStr());
     platform::AtomicFileWriter file;
-    if (!file.Begin(NativePath(localFile.CStr()))) return 0;
     UnfinishedFileGuard guard(file);
     std::string request = RequestFor(host.CStr(), path.CStr());
-    if (!platform::TcpSendAll(connection.socket, request.data(), request.size(), limits.idleMs, KeepWindowAlive))
-        return 0;
-    if (!ReceiveBody(connection.socket, limits, file)) return 0;
-    return file.Commit() ? 1 : 0;
+    bool saved = file.Begin(native) &&
+                 platform::TcpSendAll(connection.socket, request.data(), request.size(), limits.idleMs, KeepWindowAlive) &&
+                 ReceiveBody(connection.socket, limits, file) && file.Commit();
+    // Only the file's own failures are logged; a refused or broken transfer is the answer 0.
+    if (!saved && !file.Failure().empty()) LogSaveFailure(native, file.Failure());
+    return saved ? 1 : 0;
 }
 
 }  // namespace kestrel

@@ -1,9 +1,11 @@
 // Picture files the readers refuse leave one log line naming the file and why.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "gfx2d/image_c.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 namespace kestrel {
@@ -68,6 +70,38 @@ TEST(ImageFiles, AMissingFileAndAGoodPictureLogAsExpected) {
     test::WriteFile(good, bytes);
     EXPECT_TRUE(ReadImageFile(good.c_str(), kNoColourKey, image));
     EXPECT_EQ(test::ReadFile(quiet.File("ErrorLog.txt")), "") << "a picture that loads logs nothing";
+}
+
+// Memory that runs out while a large picture is read ends the program with runtime error 7 and
+// its log line, whichever allocation fails: the file's bytes or the pixels.
+TEST(ImageFiles, RunningOutOfMemoryWhileReadingIsRuntimeError7) {
+    if (test::SanitizerReservesAddressSpace()) GTEST_SKIP() << "the sanitizer's shadow memory outgrows any memory limit";
+    constexpr int kSide = 4096;                            // the largest picture allowed
+    constexpr size_t kFileBytes = size_t(kSide) * kSide * 3;  // 48 MiB of file, 64 MiB of pixels
+    const struct {
+        const char* failing;
+        size_t extraBytes;  // address space allowed above what the child has
+    } cases[] = {
+        {"the file's bytes", 16u << 20},
+        {"the pixels", 80u << 20},
+    };
+    test::TempTmpdir dir;
+    std::string path = dir.File("large.bmp");
+    test::WriteFile(path, BmpHeader(kSide, kSide));
+    std::filesystem::resize_file(path, 54 + kFileBytes);  // sparse: black rows, no disk taken
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        std::remove(dir.File("ErrorLog.txt").c_str());
+        int status = test::RunInChild([&] {
+            if (!test::LimitAddressSpace(c.extraBytes)) std::_Exit(100);
+            ImageBuffer image;
+            ReadImageFile(path.c_str(), kNoColourKey, image);
+            std::_Exit(101);
+        });
+        EXPECT_EQ(status, 7);
+        EXPECT_EQ(test::ReadFile(dir.File("ErrorLog.txt")).rfind("Runtime error 7 ", 0), 0u)
+            << test::ReadFile(dir.File("ErrorLog.txt"));
+    }
 }
 
 }  // namespace

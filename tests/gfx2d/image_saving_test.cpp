@@ -6,6 +6,7 @@
 #include "gfx2d/image_c.h"
 #include "gfx2d/image_saving.h"
 #include "gfx2d/images.h"
+#include "support/faults.h"
 
 namespace kestrel {
 namespace {
@@ -135,6 +136,38 @@ TEST_F(Saving, FailedSaveLeavesNoFileAndKeepsTheOldOne) {
     test::WriteFile(good, "old");
     ASSERT_EQ(SaveScreen(ValueString(good.c_str())), 1);
     EXPECT_EQ(test::ReadFile(good).substr(0, 2), "BM");
+}
+
+// A full disk and a read-only folder: every save answers 0, the old file stays whole, no
+// temporary file is left, and the error log says which file and why.
+TEST_F(Saving, SavesMeetingRealFaultsKeepTheOldFileAndSayWhy) {
+    constexpr size_t kTmpfsBytes = 256 * 1024;
+    SolidSprite(1, 8, 8, 0x336699FF);
+    const struct {
+        const char* file;
+        double (*save)(const std::string& path);
+    } saves[] = {
+        {"shot.bmp", [](const std::string& path) { return SaveScreen(ValueString(path.c_str())); }},
+        {"shot.png", [](const std::string& path) { return SaveScreen(ValueString(path.c_str())); }},
+        {"sprite.bmp", [](const std::string& path) { return SaveSprite(ValueString(path.c_str()), 1); }},
+        {"sprite.png", [](const std::string& path) { return SaveSprite(ValueString(path.c_str()), 1); }},
+    };
+    std::string log = dir.File("ErrorLog.txt");
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly)
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(save.file) + ", " + fault.reason);
+            test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);
+            if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+            std::string target = dir.File("disk/") + save.file;
+            test::WriteFile(target, "old");
+            ASSERT_TRUE(fault.apply(disk));
+            std::remove(log.c_str());
+            EXPECT_EQ(save.save(target), 0);
+            EXPECT_EQ(test::ReadFile(target), "old");
+            EXPECT_EQ(test::Leftovers(dir.File("disk")), std::vector<std::string>());
+            EXPECT_EQ(test::CountIn(log, "Cannot save " + target + ": " + fault.reason + "\r\n"), 1)
+                << test::ReadFile(log);
+        }
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
 #include "image_fixtures.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 namespace kestrel {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t kTmpfsBytes = 256 * 1024;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -225,6 +228,23 @@ TEST_F(ShoeboxTest, ReleaseDeletesTheCopies) {
     SetShoeboxPath(ImageShoebox, "");
 }
 
+// An unwritable temporary folder: the entry cannot be unpacked, nothing is left there, and the
+// error log (kept writable) says which copy failed and why instead of "File not found".
+TEST_F(ShoeboxTest, UnpackingIntoAnUnwritableTemporaryFolderSaysWhy) {
+    test::SmallTmpfs disk(tmp(), kTmpfsBytes);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+    ASSERT_TRUE(disk.MakeReadOnlyExcept("ErrorLog.txt"));
+    WriteArchive({{"TILE.PNG", Bytes("picture")}}, false);
+    EXPECT_FALSE(ResolveDataFile(box, "tile.png", out));
+    EXPECT_EQ(TmpFiles(), std::vector<std::string>());
+    std::string log = test::ReadFile(tmp() + "/ErrorLog.txt");
+    std::string head = "Cannot save " + tmp() + "/", tail = ": Read-only file system\r\n";
+    EXPECT_EQ(log.substr(0, head.size()), head) << log;
+    EXPECT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail) << log;
+    EXPECT_EQ(test::CountIn(tmp() + "/ErrorLog.txt", "\r\n"), 1) << log;
+}
+
 #ifdef KESTREL_SHOEBOX_TOOL
 TEST_F(ShoeboxTest, ToolPacksListsAndExtractsBothForms) {
     std::string tool = KESTREL_SHOEBOX_TOOL;
@@ -301,6 +321,24 @@ TEST_F(ShoeboxTest, ToolSaysWhatIsWrongAndHelpGoesToStandardOutput) {
     std::string help = test::RunCommand(tool + " --help 2>/dev/null; echo $?");
     EXPECT_EQ(help.substr(0, 6), "usage:");
     EXPECT_EQ(help.substr(help.size() - 2), "\n0");
+}
+
+// A pack onto a full disk or into a read-only folder fails with the system's reason and leaves
+// the old archive whole, with no temporary file beside it.
+TEST_F(ShoeboxTest, ToolPackMeetingRealFaultsKeepsTheOldArchiveAndSaysWhy) {
+    std::string tool = KESTREL_SHOEBOX_TOOL;
+    test::WriteFile(dir.File("big.bin"), std::string(kTmpfsBytes, 'b'));
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
+        test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+        std::string archive = dir.File("disk/old.sbx");
+        test::WriteFile(archive, "old archive");
+        ASSERT_TRUE(fault.apply(disk)) << fault.reason;
+        EXPECT_EQ(test::RunCommand(tool + " pack " + archive + " " + dir.File("big.bin") + " 2>&1; echo $?"),
+                  "shoebox: Cannot save " + archive + ": " + fault.reason + "\n1");
+        EXPECT_EQ(test::ReadFile(archive), "old archive");
+        EXPECT_EQ(test::Leftovers(dir.File("disk")), std::vector<std::string>());
+    }
 }
 
 TEST_F(ShoeboxTest, ToolRefusesNamesTheRuntimeCannotTellApartAndFoldersAsFiles) {

@@ -3,13 +3,16 @@
 // here. Sounds that must line up start under the device lock, so that they begin in the same
 // mixed buffer; what a test does in the middle of a sound happens under the lock as well, on
 // a sound more than a second long. Waits are bounded and nothing is timed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -21,6 +24,7 @@
 #include "media/sound.h"
 #include "media/sound_c.h"
 #include "platform/audio.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 namespace kestrel {
@@ -558,6 +562,61 @@ TEST_F(SoundTest, WithoutADeviceEveryCommandGivesItsFailureAnswer) {
         std::string text = test::ReadFile(log);
         EXPECT_EQ(text.rfind("No sound device: ", 0), 0u) << text;
         EXPECT_EQ(text.find("\r\n"), text.size() - 2) << "one line: " << text;
+    }
+}
+
+// Without a sound card, ALSA's own complaints stay off standard error; the error log's one
+// "No sound device" line says it.
+TEST_F(SoundTest, WithoutASoundCardStandardErrorStaysQuiet) {
+    std::string log = tmpdir.File("ErrorLog.txt"), captured = dir.File("stderr.txt");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::fflush(stderr);
+    int savedError = dup(2);
+    int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    InitSound();
+    std::fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    close(capture);
+    if (SoundDevice) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(test::ReadFile(captured), "");
+    EXPECT_EQ(test::ReadFile(log).rfind("No sound device: ", 0), 0u) << test::ReadFile(log);
+}
+
+// Memory that runs out while a large sound is read ends the program with runtime error 7 and
+// its log line, whichever allocation fails: the file's bytes or the samples taken from it.
+TEST_F(SoundTest, RunningOutOfMemoryWhileReadingIsRuntimeError7) {
+    if (test::SanitizerReservesAddressSpace()) GTEST_SKIP() << "the sanitizer's shadow memory outgrows any memory limit";
+    constexpr size_t kDataBytes = size_t(100) << 20;
+    const struct {
+        const char* failing;
+        size_t extraBytes;  // address space allowed above what the child has
+    } cases[] = {
+        {"the file's bytes", 32u << 20},
+        {"the samples", 150u << 20},
+    };
+    std::string header = WavFile(WavLayout{}, {});
+    std::string riffSize, dataSize;
+    PutLe(riffSize, 36 + kDataBytes, 4);
+    PutLe(dataSize, kDataBytes, 4);
+    header.replace(4, 4, riffSize).replace(40, 4, dataSize);
+    std::string path = Sound("long.wav", header);
+    std::filesystem::resize_file(path, header.size() + kDataBytes);  // sparse: silence, no disk taken
+    std::string log = tmpdir.File("ErrorLog.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        std::remove(log.c_str());
+        int status = test::RunInChild([&] {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            InitSound();
+            if (!SoundDevice || !test::LimitAddressSpace(c.extraBytes)) std::_Exit(100);
+            LoadSound(path.c_str(), 0, 1);
+            std::_Exit(101);
+        });
+        EXPECT_EQ(status, 7);
+        EXPECT_EQ(test::ReadFile(log).rfind("Runtime error 7 ", 0), 0u) << test::ReadFile(log);
     }
 }
 

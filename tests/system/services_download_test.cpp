@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "files/files_fixture.h"
 #include "kestrel.h"
 #include "services_fixture.h"
+#include "support/faults.h"
 #include "system/services_c.h"
 
 namespace kestrel {
@@ -101,6 +103,33 @@ TEST_F(DownloadTest, AnErrorStatusAnswers0AndKeepsTheEarlierFile) {
     EXPECT_EQ(Download("127.0.0.1", "/missing.txt", server->port), 0);
     EXPECT_EQ(test::ReadFile(Saved()), kOldContent);
     EXPECT_EQ(SavedFolder(), std::vector<std::string>{"file.bin"});
+}
+
+// A full disk or a read-only folder: the download answers 0, the earlier file stays whole, no
+// temporary file is left, and the error log says which file and why. A refused answer (the
+// test above) is no failed write and leaves no such line.
+TEST_F(DownloadTest, SavingOntoAFullOrReadOnlyDiskAnswers0AndSaysWhy) {
+    constexpr size_t kTmpfsBytes = 256 * 1024;
+    test::TempTmpdir logFolder;
+    test::WriteFile(Path("site/big.bin"), std::string(2 * kTmpfsBytes, 'b'));
+    auto server = DocumentServer();
+    ASSERT_NE(server->port, 0) << server->Output();
+    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
+        SCOPED_TRACE(fault.reason);
+        test::SmallTmpfs disk(Path("saved"), kTmpfsBytes);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+        test::WriteFile(Saved(), kOldContent);
+        ASSERT_TRUE(fault.apply(disk));
+        ClearErrorLog();
+        EXPECT_EQ(Download("127.0.0.1", "/big.bin", server->port), 0);
+        EXPECT_EQ(test::ReadFile(Saved()), kOldContent);
+        EXPECT_EQ(test::Leftovers(Path("saved")), std::vector<std::string>());
+        EXPECT_EQ(test::CountIn(ErrorLogPath(), "Cannot save " + Saved() + ": " + fault.reason + "\r\n"), 1)
+            << test::ReadFile(ErrorLogPath());
+    }
+    ClearErrorLog();
+    EXPECT_EQ(Download("127.0.0.1", "/missing.txt", server->port), 0);
+    EXPECT_EQ(test::CountIn(ErrorLogPath(), "Cannot save"), 0);
 }
 
 TEST_F(DownloadTest, TheRequestIsTheStatedHttp10Get) {

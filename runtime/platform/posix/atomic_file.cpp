@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace kestrel::platform {
 
@@ -41,20 +42,35 @@ void TakePermissions(int handle, const std::string& path) {
     fchmod(handle, mode);
 }
 
-void SyncFolder(const std::string& path) {
+// A folder that cannot be opened for reading is not synced (the rename stands); a folder
+// whose file system cannot sync folders (EINVAL) has nothing to flush.
+bool SyncFolder(const std::string& path) {
     int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    fsync(folder);
+    if (folder < 0) return true;
+    bool ok = fsync(folder) == 0 || errno == EINVAL;
+    int saved = errno;
     close(folder);
+    errno = saved;
+    return ok;
 }
 
 }  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
+bool AtomicFileWriter::Fail() {
+    failure = std::strerror(errno);
+    failed = true;
+    return false;
+}
+
 bool AtomicFileWriter::Begin(const std::string& path) {
     Discard();
-    if (path.empty() || path.back() == '/') return false;
+    failure.clear();
+    if (path.empty() || path.back() == '/') {
+        errno = path.empty() ? ENOENT : EISDIR;
+        return Fail();
+    }
     target = FollowLink(path);
     std::string pattern = target + ".tmp-XXXXXX";
     handle = mkostemp(&pattern[0], O_CLOEXEC);
@@ -62,7 +78,7 @@ bool AtomicFileWriter::Begin(const std::string& path) {
         pattern = FolderOf(target) + "/.tmp-XXXXXX";
         handle = mkostemp(&pattern[0], O_CLOEXEC);
     }
-    if (handle < 0) return false;
+    if (handle < 0) return Fail();
     temporary = pattern;
     failed = false;
     TakePermissions(handle, target);
@@ -75,10 +91,8 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(handle, bytes, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = true;
-            return false;
-        }
+        if (n == 0) errno = ENOSPC;  // a regular file takes no bytes only when there is no room
+        if (n <= 0) return Fail();
         bytes += n;
         size -= static_cast<size_t>(n);
     }
@@ -86,19 +100,23 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 }
 
 bool AtomicFileWriter::Commit() {
-    if (handle < 0) return false;
-    bool ok = !failed && fsync(handle) == 0;
-    ok = close(handle) == 0 && ok;
+    if (handle < 0) {
+        if (failure.empty()) failure = std::strerror(EBADF);
+        return false;
+    }
+    bool ok = !failed;
+    if (ok && fsync(handle) != 0) ok = Fail();
+    // Some file systems report a full disk only when the file is closed.
+    if (close(handle) != 0 && ok) ok = Fail();
     handle = -1;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = Fail();
     if (!ok) {
         unlink(temporary.c_str());
         temporary.clear();
         return false;
     }
     temporary.clear();
-    SyncFolder(target);
-    return true;
+    return SyncFolder(target) || Fail();
 }
 
 void AtomicFileWriter::Discard() {
@@ -108,9 +126,16 @@ void AtomicFileWriter::Discard() {
     temporary.clear();
 }
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size) {
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size, std::string& failure) {
     AtomicFileWriter writer;
-    return writer.Begin(path) && writer.Write(data, size) && writer.Commit();
+    bool ok = writer.Begin(path) && writer.Write(data, size) && writer.Commit();
+    failure = writer.Failure();
+    return ok;
+}
+
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size) {
+    std::string ignored;
+    return ReplaceFileContents(path, data, size, ignored);
 }
 
 }  // namespace kestrel::platform

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,8 @@ std::string CurrentDirectory() {
 bool SetCurrentDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::string LastSystemError() { return std::strerror(errno); }
 
 bool AppendExclusive(const std::string& path, const char* data, size_t size) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

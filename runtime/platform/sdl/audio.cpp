@@ -1,8 +1,11 @@
 // Audio output and sample conversion through SDL's audio layer.
 #include "platform/audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "platform/sdl/sdl_c.h"
@@ -43,6 +46,23 @@ bool TypeFromSdl(SDL_AudioFormat format, AudioSampleType* type) {
             return true;
         }
     return false;
+}
+
+// ALSA prints its own lines to standard error when no card answers (SDL does not reach its
+// error handler); the error log's "No sound device" line says it once. SDL loads the same
+// library by the same name, so the handler set here is the one its ALSA calls meet; the
+// library stays loaded for the handler's sake.
+void AlsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(AlsaQuiet);
 }
 
 SDL_AudioDeviceID OpenDefault(SDL_AudioSpec& wanted, SDL_AudioSpec& have, int allowed) {
@@ -108,6 +128,7 @@ struct Conversion {
 bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioFormat* obtained,
                std::string* whyNot) {
     AudioClose();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *whyNot = SDL_GetError();
         return false;
@@ -160,7 +181,9 @@ void AudioUnlock() {
 }
 
 bool ConvertToRate(const uint8_t* samples, size_t bytes, AudioSampleType type, int channels,
-                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out) {
+                   int inputRate, int outputRate, size_t maxBytes, std::vector<int16_t>* out,
+                   bool* outOfMemory) {
+    *outOfMemory = false;
     out->clear();
     if (channels < 1 || channels > 2 || inputRate <= 0 || outputRate <= 0) return false;
     Conversion c;
@@ -175,15 +198,19 @@ bool ConvertToRate(const uint8_t* samples, size_t bytes, AudioSampleType type, i
     size_t maxSilenceFrames = size_t(inputRate);
     c.limitSamples = c.wantedSamples + (size_t(outputRate) + kConvertChunkFrames) * size_t(channels);
     c.out = out;
+    SDL_ClearError();
     c.stream = SDL_NewAudioStream(c.from, Uint8(channels), inputRate, AUDIO_S16SYS, Uint8(channels), outputRate);
-    if (!c.stream) return false;
     bool ok = false;
     try {
-        out->reserve(c.wantedSamples + kConvertChunkFrames * size_t(channels));
-        ok = c.PutSamples(samples, bytes) && c.Finish(maxSilenceFrames);
+        if (c.stream) {
+            out->reserve(c.wantedSamples + kConvertChunkFrames * size_t(channels));
+            ok = c.PutSamples(samples, bytes) && c.Finish(maxSilenceFrames);
+        }
     } catch (const std::bad_alloc&) {
-        ok = false;
+        SDL_OutOfMemory();
     }
+    // SDL says so when its own buffers could not grow.
+    *outOfMemory = !ok && std::strcmp(SDL_GetError(), "Out of memory") == 0;
     SDL_FreeAudioStream(c.stream);
     if (!ok) out->clear();
     return ok;

@@ -2,8 +2,10 @@
 // so that each family meets the core as in a game. Death tests re-run the test program instead of forking it,
 // which keeps X11 and GL state out of the children. A runtime command that ends the program
 // (exit code 0) in the middle of an ordinary test would otherwise count as a pass: that ends
-// the program with a failure instead.
+// the program with a failure instead; a child a test forks itself (support/faults.h) ends as
+// it likes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 namespace {
 
 const char* runningTest = nullptr;
+pid_t testProgram = 0;
 
 class ExitGuard : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& info) override { runningTest = info.name(); }
@@ -21,7 +24,7 @@ class ExitGuard : public ::testing::EmptyTestEventListener {
 };
 
 void FailExitInsideTest() {
-    if (!runningTest) return;
+    if (!runningTest || getpid() != testProgram) return;
     std::fprintf(stderr, "the program ended inside test %s\n", runningTest);
     std::_Exit(1);
 }
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!IsDeathTestChild(argc, argv)) {
+        testProgram = getpid();
         ::testing::UnitTest::GetInstance()->listeners().Append(new ExitGuard);
         std::atexit(FailExitInsideTest);
     }

@@ -1,0 +1,164 @@
+// Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
+// removed under the game): the old file stays whole, no temporary file is left, and the error
+// log says which file was not saved and why. Each save runs in a child of its own, so that its
+// failed table or line file is not written back again when the test program ends.
+#include <optional>
+
+#include "base/log.h"
+#include "files_fixture.h"
+#include "support/faults.h"
+
+namespace kestrel::test {
+namespace {
+
+constexpr size_t kTmpfsBytes = 256 * 1024;
+constexpr size_t kFileLimit = 4096;     // the new content is larger, the old one smaller
+constexpr int kLongLine = 1000;
+constexpr int kLongLines = 20;
+const std::string kOld = "[S]\r\nk=old\r\n";
+
+std::string LongText() { return std::string(kLongLine, 'n'); }
+
+// One kind of write-back, saving new content over `target`.
+struct WriteBack {
+    const char* name;
+    void (*save)(const std::string& target, const std::string& bigSource);
+};
+
+void SaveTable(const std::string& target, const std::string&) {
+    OpenIniFile(target.c_str());
+    for (int i = 0; i < kLongLines; ++i) WriteIniValue("S", ("k" + std::to_string(i)).c_str(), LongText().c_str());
+    SaveIniFile();
+}
+
+void SaveTableAtExit(const std::string& target, const std::string&) {
+    OpenIniFile(target.c_str());
+    for (int i = 0; i < kLongLines; ++i) WriteIniValue("S", ("k" + std::to_string(i)).c_str(), LongText().c_str());
+    std::exit(0);
+}
+
+void SetLines(const std::string& target) {
+    for (int i = 0; i < kLongLines; ++i) SetLine(target.c_str(), i, LongText().c_str());
+}
+
+void SaveLines(const std::string& target, const std::string& source) {
+    SetLines(target);
+    GetLineText(source.c_str(), 0);  // naming another file writes the changed one back
+}
+
+void SaveLinesAtExit(const std::string& target, const std::string&) {
+    SetLines(target);
+    std::exit(0);
+}
+
+void Copy(const std::string& target, const std::string& source) {
+    CopyFileContents(source.c_str(), target.c_str());
+}
+
+const WriteBack kWriteBacks[] = {
+    {"key/value save", SaveTable},
+    {"key/value write-back at the end", SaveTableAtExit},
+    {"line-record write-back", SaveLines},
+    {"line-record write-back at the end", SaveLinesAtExit},
+    {"CopyFileContents", Copy},
+};
+
+// One real fault, put in place after the old file is written.
+struct Fault {
+    const char* name;
+    const char* reason;
+    bool onTmpfs;      // the folder is a small tmpfs mounted for each case
+    bool removesFile;  // the old file goes with its folder
+    bool (*apply)(SmallTmpfs* disk, const std::string& folder);
+    ChildLimits limits;
+};
+
+const Fault kFaults[] = {
+    {"FullDisk", "No space left on device", true, false,
+     [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
+    {"ReadOnlyFolder", "Read-only file system", true, false,
+     [](SmallTmpfs* disk, const std::string&) { return disk->MakeReadOnly(); }, {}},
+    {"FileSizeLimit", "File too large", false, false, [](SmallTmpfs*, const std::string&) { return true; },
+     {kFileLimit}},
+    {"FolderRemovedWhileTheGameRuns", "No such file or directory", false, true,
+     [](SmallTmpfs*, const std::string& folder) { return std::filesystem::remove_all(folder) > 0; }, {}},
+};
+
+class SaveFaultsTest : public FilesTest, public ::testing::WithParamInterface<Fault> {
+protected:
+    TempTmpdir logFolder;  // the error log, on a disk of its own
+    std::string source;    // a large file for the copy
+
+    void SetUp() override {
+        FilesTest::SetUp();
+        source = Path("source.bin");
+        WriteFile(source, std::string(kLongLine * kLongLines, 's'));
+    }
+};
+
+TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
+    const Fault& fault = GetParam();
+    for (const WriteBack& w : kWriteBacks) {
+        SCOPED_TRACE(w.name);
+        std::string folder = Path("game"), target = folder + "/saved.txt";
+        std::filesystem::create_directory(folder);
+        std::optional<SmallTmpfs> disk;
+        if (fault.onTmpfs) {
+            disk.emplace(folder, kTmpfsBytes);
+            if (!disk->Mounted()) GTEST_SKIP() << disk->Failure();
+        }
+        WriteFile(target, kOld);
+        ASSERT_TRUE(fault.apply(disk ? &*disk : nullptr, folder));
+        ClearErrorLog();
+        int status = RunInChild(
+            [&] {
+                InsideTest() = false;
+                w.save(target, source);
+            },
+            fault.limits);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadFile(target), fault.removesFile ? "" : kOld);
+        EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
+        EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + target + ": " + fault.reason + "\r\n"), 1)
+            << ReadFile(ErrorLogPath());
+        disk.reset();
+        std::filesystem::remove_all(folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultsTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+using ChannelFaultsTest = FilesTest;
+
+// A channel writes in place: a write that fails ends the program with error 3 as before, and
+// now the log also says which file and why; a file that cannot be made answers 0 and says so.
+TEST_F(ChannelFaultsTest, AFailedWriteOrOpenSaysWhy) {
+    TempTmpdir logFolder;
+    SmallTmpfs disk(Path("disk"), kTmpfsBytes);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+    std::string target = Path("disk/channel.bin");
+    ASSERT_TRUE(disk.Fill());
+    ClearErrorLog();
+    EXPECT_EQ(RunInChild([&] {
+                  InsideTest() = false;
+                  if (OpenFile(0, target.c_str(), 0) != 1) std::_Exit(10);
+                  WriteText(0, LongText().c_str());
+              }),
+              kErrorFileAccess);
+    EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + target + ": No space left on device\r\n"), 1)
+        << ReadFile(ErrorLogPath());
+
+    ASSERT_TRUE(disk.MakeReadOnly());
+    ClearErrorLog();
+    EXPECT_EQ(RunInChild([&] {
+                  InsideTest() = false;
+                  if (OpenFile(1, Path("disk/new.bin").c_str(), 0) != 0) std::_Exit(10);
+              }),
+              0);
+    EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + Path("disk/new.bin") + ": Read-only file system\r\n"), 1)
+        << ReadFile(ErrorLogPath());
+}
+
+}  // namespace
+}  // namespace kestrel::test

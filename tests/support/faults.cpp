@@ -1,0 +1,134 @@
+#include "support/faults.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "support/process.h"
+
+namespace kestrel::test {
+
+namespace {
+constexpr size_t kFillBlock = 4096;
+}  // namespace
+
+SmallTmpfs::SmallTmpfs(const std::string& mountPoint, size_t bytes) : path_(mountPoint) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path_, ignored);
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+        mounted_ = true;
+    else
+        failure_ = std::string("cannot mount a tmpfs on ") + path_ + ": " + std::strerror(errno);
+}
+
+SmallTmpfs::~SmallTmpfs() {
+    if (!writableFile_.empty()) umount2(writableFile_.c_str(), MNT_DETACH);
+    if (mounted_ && umount(path_.c_str()) != 0) umount2(path_.c_str(), MNT_DETACH);
+}
+
+bool SmallTmpfs::Fill() {
+    int fd = open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    char zeros[kFillBlock] = {};
+    size_t chunk = sizeof zeros;
+    for (;;) {
+        ssize_t n = write(fd, zeros, chunk);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (chunk == 1) break;
+        chunk /= 2;  // the last bytes of the last page
+    }
+    bool full = errno == ENOSPC;
+    close(fd);
+    return full;
+}
+
+bool SmallTmpfs::MakeReadOnly() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                 nullptr) == 0;
+}
+
+bool SmallTmpfs::MakeReadOnlyExcept(const std::string& name) {
+    std::string file = path_ + "/" + name;
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    close(fd);
+    if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    writableFile_ = file;
+    // MS_BIND makes the read-only flag the folder's mount's own, not the file system's.
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                 nullptr) == 0;
+}
+
+const TmpfsFault kFullOrReadOnly[2] = {
+    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }},
+    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
+};
+
+std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        std::string name = entry.path().filename().string();
+        bool part = name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+        if (part || name.find(".tmp-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+int CountIn(const std::string& path, const std::string& text) {
+    std::string content = ReadFile(path);
+    int count = 0;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool LimitAddressSpace(size_t extraBytes) {
+    std::string status = ReadFile("/proc/self/status");
+    size_t at = status.find("VmSize:");
+    if (at == std::string::npos) return false;
+    size_t kib = std::strtoull(status.c_str() + at + 7, nullptr, 10);
+    rlimit limit{kib * 1024 + extraBytes, kib * 1024 + extraBytes};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool SanitizerReservesAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+int RunInChild(const std::function<void()>& body, ChildLimits limits) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (limits.fileBytes) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{limits.fileBytes, limits.fileBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace kestrel::test
