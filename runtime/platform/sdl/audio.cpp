@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/code_page.h"
 #include "platform/sdl/sdl_c.h"
 
 namespace kestrel::platform {
@@ -109,7 +110,7 @@ bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioF
                std::string* whyNot) {
     AudioClose();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *whyNot = SDL_GetError();
+        *whyNot = Cp1252TextFromUtf8(SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -129,7 +130,7 @@ bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioF
         type = wanted.type;
     }
     if (device == 0) {
-        *whyNot = SDL_GetError();
+        *whyNot = Cp1252TextFromUtf8(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
