@@ -3,6 +3,7 @@
 #include "base/save_failure_c.h"
 
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/system.h"
 
 namespace kestrel {
@@ -16,9 +17,10 @@ std::string ErrorLogPath() { return platform::TempDirectory() + "ErrorLog.txt"; 
 
 void ClearErrorLog() { platform::RemoveFile(ErrorLogPath()); }
 
-// Appends one line; a busy file is tried five times, 100 ms apart, then the line is dropped.
+// Appends one line, written in UTF-8; a busy file is tried five times, 100 ms apart, then the
+// line is dropped.
 void AppendErrorLogLine(const char* text) {
-    std::string line = text ? text : "";
+    std::string line = platform::Utf8FromCp1252(text);
     line += "\r\n";
     std::string path = ErrorLogPath();
     for (int attempt = 0; attempt < kLogAttempts; ++attempt) {

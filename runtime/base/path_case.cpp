@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace kestrel {
 
 namespace {
@@ -77,6 +79,17 @@ std::string CaseMatchIn(const std::string& folder, const std::string& part) {
 
 bool KeptAsWritten(const std::string& part) { return part.empty() || part == "." || part == ".."; }
 
+// The folder's name for a part missing as written: its UTF-8 spelling, else a name differing
+// only in ASCII case from the part as written or from its UTF-8 spelling; empty when none.
+std::string FoundInFolder(const std::string& folder, const std::string& part) {
+    std::string utf8 = platform::Utf8FromCp1252Bytes(part);
+    bool differs = utf8 != part;
+    if (differs && Exists(folder + utf8)) return utf8;
+    std::string match = CaseMatchIn(folder, part);
+    if (match.empty() && differs) match = CaseMatchIn(folder, utf8);
+    return match;
+}
+
 }  // namespace
 
 std::string SpeltAsOnDisk(const std::string& path) {
@@ -88,8 +101,8 @@ std::string SpeltAsOnDisk(const std::string& path) {
         size_t slash = path.find('/', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!KeptAsWritten(part) && !Exists(spelt + part)) {
-            std::string match = CaseMatchIn(spelt, part);
-            if (match.empty()) return spelt + path.substr(start);
+            std::string match = FoundInFolder(spelt, part);
+            if (match.empty()) return spelt + platform::Utf8FromCp1252Bytes(path.substr(start));
             part = match;
         }
         spelt += part;

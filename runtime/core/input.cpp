@@ -5,7 +5,9 @@
 // still reads as down: its latch is reported by every poll until the frame has moved on
 // (both the frame clock and the frame grid have advanced since it was first reported), or,
 // in the waits where no frames pass, for a short hold time. So a quick tap is seen by the
-// game's key tests and by the frame's end-key test alike, and is never lost.
+// game's key tests and by the frame's end-key test alike, and is never lost. The characters
+// typed are also queued in order for the text line, which must not lose a key that KeyChar's
+// one-character view of the keys down may pass over.
 #include "core/input.h"
 
 #include <algorithm>
@@ -32,6 +34,9 @@ constexpr unsigned kStatusNoMouse = 0x8000000C;
 constexpr int kMaxJoysticks = 10;
 constexpr double kKeyPumpIntervalMs = 1;  // a busy key loop gathers platform events this often
 constexpr double kMinLatchHoldMs = 100;
+constexpr size_t kMaxTypedCharacters = 65536;  // more is dropped until a line takes some
+constexpr unsigned char kEnterCharacter = 10;
+constexpr unsigned char kBackspaceCharacter = 8;
 
 // How long a reported tap may keep reading as down when no frame passes.
 double LatchHoldMs() {
@@ -96,8 +101,18 @@ int NextCharacter() {
     return c;
 }
 
+void KeepTyped(unsigned char c) {
+    if (Input->typed.size() < kMaxTypedCharacters) Input->typed.push_back(c);
+}
+
+void KeepTypedText(const char* text, size_t capacity) {
+    for (size_t i = 0; i < capacity && text[i]; ++i) KeepTyped(static_cast<unsigned char>(text[i]));
+}
+
 void HandleKeyDown(int code) {
     Input->textKey = code ? code : -1;
+    if (code == kScanEnter || code == kScanKeypadEnter) KeepTyped(kEnterCharacter);
+    if (code == kScanBackspace) KeepTyped(kBackspaceCharacter);
     if (!code) return;
     Input->liveDown[code] = true;
     Input->latches[code] = KeyLatch{};
@@ -159,6 +174,7 @@ unsigned InitInput(bool hidePointer) {
 void PollKeyboard() {
     if (!Input) return;
     GatherKeyEvents();
+    if (!Input->lineOpen) Input->typed.clear();
     double now = platform::MonotonicMs();
     for (int code = 0; code < 256; ++code) {
         bool latched = LatchReadsDown(Input->latches[code], now);
@@ -208,6 +224,23 @@ ValueString KeyCharText() {
     return ValueString(text);
 }
 
+void OpenTypedLine() {
+    if (Input) Input->lineOpen = true;
+}
+
+int TakeTypedCharacter() {
+    if (!Input || Input->typed.empty()) return 0;
+    int c = Input->typed.front();
+    Input->typed.pop_front();
+    return c;
+}
+
+void CloseTypedLine() {
+    if (!Input) return;
+    Input->lineOpen = false;
+    Input->lastChar = kEnterCharacter;
+}
+
 // Gives the mouse back and closes the devices.
 void ReleaseInput() {
     if (!Input) return;
@@ -227,6 +260,7 @@ void InputHandleEvent(const platform::Event& event) {
         case platform::EventType::TextInput:
             if (Input->textKey >= 0) Input->keyText[Input->textKey] = static_cast<unsigned char>(event.character);
             Input->textKey = -1;
+            KeepTypedText(event.text, sizeof event.text);
             break;
         case platform::EventType::MouseDown: HandleMouseButton(event.button, true); break;
         case platform::EventType::MouseUp: HandleMouseButton(event.button, false); break;

@@ -5,7 +5,9 @@
 // and again by every key command; a key tapped between two samples still reads as down
 // once. The mouse is a position in window pixels with three buttons, movement and wheel;
 // while the pointer is hidden the window takes the mouse and its movement moves the game's
-// own position. Characters are Windows-1252 bytes in the active keyboard layout. Joysticks
+// own position. Characters are Windows-1252 bytes in the active keyboard layout; KeyChar
+// sees the keys down at each sample, while InputText takes every character typed, in order,
+// however fast (one the code page lacks as "?"). Joysticks
 // are found once at start-up (at most 10), numbered from 0; a number without a device reads
 // as all zero.
 #pragma once

@@ -5,6 +5,8 @@
 // arrive through InputHandleEvent (and PollKeyboard, which takes the key events itself).
 #pragma once
 
+#include <deque>
+
 #include "platform/window.h"
 
 namespace kestrel {
@@ -35,6 +37,8 @@ struct InputState {
     int textKey = -1;                     // the key that typed text belongs to
     unsigned char lastChar = 0;           // memory of the edge-triggered character commands
     double lastKeyPumpMs = -1e300;        // when PollKeyboard last gathered platform events
+    std::deque<unsigned char> typed;      // typed characters (Enter 10, Backspace 8) in order, for a text line
+    bool lineOpen = false;                // a text line is read: keyboard samples keep what is typed
 
     int mouseButtons = 0;                 // bit 0 left, bit 1 right, bit 2 middle: down now
     int mouseButtonsPressed = 0;          // buttons pressed since the last fresh reading
@@ -60,6 +64,13 @@ bool KeyCharDown();                       // the keys down produce a new non-zer
 int ScanToChar(int code);                 // the character of a key; 0 when it has none
 void ReleaseInput();                      // gives the mouse back, closes devices, frees the state
 void InputHandleEvent(const platform::Event& event);  // feeds one key, text or mouse event
+
+// The typed characters a text line reads. Outside a line every keyboard sample (each frame, each
+// key command) drops them, as the game has had its look at the keys; so a line starts with what
+// was typed since then, and takes every character typed while it is open.
+void OpenTypedLine();
+int TakeTypedCharacter();                 // the oldest character not yet taken; 0 when none
+void CloseTypedLine();                    // KeyChar does not give the Enter that ended the line again
 
 // What the waits compare against: mouse position and buttons, joystick readings.
 struct InputActivityMark {

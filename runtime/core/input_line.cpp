@@ -2,11 +2,14 @@
 //
 // The screen under the line is kept in background surface 3 and drawn again every frame, so
 // the game's picture stays visible while the user types. The frames go on through
-// PresentFrame, which keeps serving window events, pause and the end keys.
+// PresentFrame, which keeps serving window events, pause and the end keys. The characters come
+// from the typed-text queue, every one in order however many arrive in a frame; KeyChar's
+// one-character-a-frame view of the keys would lose fast or overlapping keys.
 #include <cmath>
 
 #include "core/frame.h"
 #include "core/input.h"
+#include "core/input_c.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/render_state_c.h"
 #include "values/conversion.h"
@@ -30,6 +33,16 @@ bool ApplyCharacter(ValueString& text, int ch) {
     return false;
 }
 
+// Applies what was typed since the last frame; true when it ends the line (what follows the
+// Enter stays for a line read next).
+bool ApplyTypedCharacters(ValueString& text, bool& typed) {
+    for (int ch = TakeTypedCharacter(); ch != 0; ch = TakeTypedCharacter()) {
+        typed = true;
+        if (ApplyCharacter(text, ch)) return true;
+    }
+    return false;
+}
+
 void DrawLine(const ValueString& text, bool cursorShown, double x, double y) {
     DrawBackground(kLineSurface);
     PrintText(cursorShown ? text + "_" : text, std::trunc(x), std::trunc(y));
@@ -44,16 +57,18 @@ void InputText(ValueString& text, double x, double y) {
     PrintText(text, x, y);
     int idleFrames = 0;
     bool cursorShown = false;
+    OpenTypedLine();
     for (;;) {
         PresentFrame();
-        int ch = static_cast<int>(KeyChar());
-        if (ch == 0 && ++idleFrames > kBlinkFrames) {
+        bool typed = false;
+        if (ApplyTypedCharacters(text, typed)) break;
+        if (!typed && ++idleFrames > kBlinkFrames) {
             idleFrames = 0;
             cursorShown = !cursorShown;
         }
-        if (ApplyCharacter(text, ch)) break;
         DrawLine(text, cursorShown, x, y);
     }
+    CloseTypedLine();
     ClearBackground(kLineSurface);
 }
 

@@ -14,6 +14,7 @@
 #include "base/save_failure_c.h"
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
+#include "platform/code_page.h"
 #include "platform/system.h"
 
 namespace kestrel {
@@ -117,7 +118,7 @@ bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& s
     searched = true;
     std::vector<uint8_t> bytes;
     if (!hit || !UnpackShoeboxEntry(archive, found, bytes)) return false;
-    std::string path = platform::TempDirectory() + ShoeboxCopyName(found);
+    std::string path = platform::TempDirectory() + platform::Utf8FromCp1252Bytes(ShoeboxCopyName(found));
     if (!WriteCopy(path, bytes)) {
         logged = true;
         return false;
@@ -127,11 +128,12 @@ bool FindInArchive(Shoebox& box, const char* name, std::string& outPath, bool& s
     return true;
 }
 
-// The folder a relative name is looked for in is the current one, the program's folder.
+// The folder a relative name is looked for in is the current one, the program's folder; in
+// the game's code page, as the rest of the log line.
 std::string FolderLookedIn(const std::string& native) {
     std::error_code error;
     std::filesystem::path full = std::filesystem::absolute(native, error);
-    return error ? native : full.parent_path().string() + "/";
+    return platform::Cp1252NameFromUtf8(error ? native : full.parent_path().string() + "/");
 }
 
 // The name as the game gave it, with control bytes shown as "?" so the log keeps one line.

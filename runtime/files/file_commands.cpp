@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "files/files_c.h"
 #include "platform/atomic_file.h"
+#include "platform/code_page.h"
 #include "platform/system.h"
 
 namespace kestrel {
@@ -276,7 +277,7 @@ ValueString GetCurrentDir() {
     for (char& c : folder)
         if (c == '\\') c = '/';
     if (folder.back() != '/') folder += '/';
-    return ValueString(folder.c_str());
+    return ValueString(platform::Cp1252NameFromUtf8(folder).c_str());
 }
 
 // Changes the current folder; 1 on success, else 0.

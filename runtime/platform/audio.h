@@ -23,7 +23,7 @@ using AudioRender = void (*)(void* user, uint8_t* out, int bytes);
 
 // Opens the default output device asking for `wanted` and taking what the device really gives
 // (rate, sample type and channels may differ; *obtained tells). The device stays silent until
-// AudioStart. False, with the reason in *whyNot, when there is no usable device.
+// AudioStart. False, with the reason (Windows-1252) in *whyNot, when there is no usable device.
 bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioFormat* obtained,
                std::string* whyNot);
 void AudioStart();     // render begins to be called

@@ -118,4 +118,18 @@ std::string Utf8FromCp1252Bytes(std::string_view text) {
     return out;
 }
 
+std::string Cp1252NameFromUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::string_view rest = utf8; !rest.empty();) {
+        size_t length = 0;
+        unsigned codePoint = DecodeOne(rest, length);
+        int byte = codePoint == kMalformed ? 0 : Cp1252FromCodePoint(codePoint);
+        if (byte == 0) return std::string(utf8);
+        out += static_cast<char>(byte);
+        rest.remove_prefix(length);
+    }
+    return out;
+}
+
 }  // namespace kestrel::platform

@@ -20,5 +20,8 @@ std::string Utf8FromCp1252(const char* text);         // up to the NUL; null giv
 bool IsWellFormedUtf8(std::string_view bytes);        // no stray, overlong or surrogate sequence, nothing past U+10FFFF
 std::string Cp1252FromUtf8Bytes(std::string_view utf8);  // '?' for characters the code page lacks and for malformed bytes
 std::string Utf8FromCp1252Bytes(std::string_view text);
+// A name from the system: Windows-1252 when it is well-formed UTF-8 and the code page holds
+// every character; else its bytes unchanged, so that opening the name still finds it.
+std::string Cp1252NameFromUtf8(std::string_view utf8);
 
 }  // namespace kestrel::platform

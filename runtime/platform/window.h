@@ -43,7 +43,8 @@ struct Event {
     int x = 0, y = 0;     // mouse: position in the client area
     int dx = 0, dy = 0;   // mouse: relative motion; wheel: steps (dy > 0 away from the user)
     int button = 0;       // mouse: 1 left, 2 right, 3 middle, 4 and 5 extra
-    int character = 0;    // text input: the Windows-1252 byte typed; 0 when the code page has none
+    int character = 0;    // text input: the Windows-1252 byte of its first character; 0 when the code page has none
+    char text[32] = {};   // text input: every character in Windows-1252 ('?' where the code page has none), NUL-ended
 };
 
 bool PollEvent(Event* event);         // takes the next pending event; false when none

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "platform/code_page.h"
 #include "platform/dialog.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -79,7 +80,8 @@ std::vector<platform::FileFilter> DialogFilters(const char* filter) {
 
 // Asks for a file to open (save 0) or to save, offering the filter's descriptions and
 // patterns ('Images|*.bmp;*.png|All|*.*'), starting in the current folder, which is the
-// current folder again afterwards. The path with "/" separators, or "NO_FILE".
+// current folder again afterwards. The path with "/" separators in the game's code page (as
+// ListDirectory gives names), or "NO_FILE".
 ValueString FileDialog(double save, const ValueString& filter) {
     std::vector<platform::FileFilter> filters = DialogFilters(filter.CStr());
     std::string folder = platform::CurrentDirectory();
@@ -97,7 +99,7 @@ ValueString FileDialog(double save, const ValueString& filter) {
     if (answer != platform::ChooserAnswer::Chosen || chosen.empty()) return ValueString("NO_FILE");
     for (char& c : chosen)
         if (c == '\\') c = '/';
-    return ValueString(chosen.c_str());
+    return ValueString(platform::Cp1252NameFromUtf8(chosen).c_str());
 }
 
 }  // namespace kestrel

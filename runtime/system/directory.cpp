@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/directory.h"
 #include "system/services.h"
 #include "system/services_c.h"
@@ -45,21 +46,23 @@ bool MatchesWildcard(const char* name, const char* pattern) {
 }
 
 // Every folder of the current folder ("." and ".." too), then every file matching pattern,
-// each group in the order the file system lists them. folders * 65536 + files.
+// each group in the order the file system lists them. folders * 65536 + files. Names come in
+// the game's code page; one it cannot hold comes as its bytes on disk, which open it as well.
 double ListDirectory(const ValueString& pattern, TextArray& names) {
     std::vector<platform::FolderEntry> entries;
     platform::ListFolder(".", &entries);
-    std::vector<const std::string*> folders, files;
+    std::vector<std::string> folders, files;
     for (const platform::FolderEntry& entry : entries) {
+        std::string name = platform::Cp1252NameFromUtf8(entry.name);
         if (entry.isFolder)
-            folders.push_back(&entry.name);
-        else if (MatchesWildcard(entry.name.c_str(), pattern.CStr()))
-            files.push_back(&entry.name);
+            folders.push_back(name);
+        else if (MatchesWildcard(name.c_str(), pattern.CStr()))
+            files.push_back(name);
     }
     DimTextArray(names, static_cast<double>(folders.size() + files.size()));
     int index = 0;
-    for (const std::string* name : folders) names.At(index++) = name->c_str();
-    for (const std::string* name : files) names.At(index++) = name->c_str();
+    for (const std::string& name : folders) names.At(index++) = name.c_str();
+    for (const std::string& name : files) names.At(index++) = name.c_str();
     return static_cast<double>(folders.size()) * kFolderCountScale + static_cast<double>(files.size());
 }
 

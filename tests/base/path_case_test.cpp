@@ -1,5 +1,6 @@
-// Path spelling without regard to ASCII case, on real folders: what each request finds, which
-// of two names differing only in case wins, and that listings follow changes to a folder.
+// Path spelling without regard to ASCII case or code page, on real folders: what each request
+// finds, which of two names differing only in case wins, and that listings follow changes to a
+// folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,10 +15,10 @@ namespace {
 class PathCase : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* folder : {"data", "Levels/One", "pair"})
+        for (const char* folder : {"data", "Levels/One", "pair", "Café"})
             std::filesystem::create_directories(dir.File(folder));
         for (const char* file : {"data/hero.bmp", "Levels/One/map.txt", "pair/Twin.txt", "pair/twin.txt",
-                                 "pair/TWIN.txt", "\xE9t\xE9.txt"})
+                                 "pair/TWIN.txt", "\xE9t\xE9.txt", "Café/Menü.txt"})
             test::WriteFile(dir.File(file), "x");
     }
     std::string In(const std::string& path) const { return dir.path() + "/" + path; }
@@ -42,8 +43,10 @@ TEST_F(PathCase, EachPartTakesTheSpellingOnDisk) {
         {"DATA/new.txt", "data/new.txt", "a new file goes into the folder's real spelling"},
         {"Nowhere/Hero.bmp", "Nowhere/Hero.bmp", "an unknown folder keeps the rest as written"},
         {"data/hero.bmp/x", "data/hero.bmp/x", "a file is not a folder"},
-        {"\xC9T\xC9.TXT", "\xC9T\xC9.TXT", "only ASCII letters fold"},
+        {"\xC9T\xC9.TXT", "ÉTÉ.TXT", "only ASCII letters fold; a missing name is spelt in UTF-8"},
         {"\xE9T\xE9.TXT", "\xE9t\xE9.txt", "the ASCII letters beside them still do"},
+        {"CAF\xE9/Men\xFC.TXT", "Café/Menü.txt", "Windows-1252 finds the UTF-8 names, in any case"},
+        {"caf\xE9/Neu.txt", "Café/Neu.txt", "a new file goes into the UTF-8 folder's spelling"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NativePath(In(c.request).c_str()), In(c.found)) << c.what;

@@ -42,22 +42,30 @@ protected:
     // the key went out. A key is read by the first frame after it arrives and taken by the
     // game after the next swap; one more covers the printing thread's lag. Keys sent faster
     // than frames could share one frame, and of two keys down together KeyChar gives only one.
+    static constexpr unsigned long long kSwapsPerKey = 4;
     void KeysOneByOne(const std::string& keys) {
-        constexpr unsigned long long kSwapsPerKey = 4;
-        constexpr double kPollSeconds = 0.005, kTimeoutSeconds = 5;
         std::istringstream in(keys);
         for (std::string key; in >> key;) {
             Xdotool("key " + key);
-            unsigned long long target = LastSwapCount() + kSwapsPerKey;
-            for (double waited = 0; LastSwapCount() < target; waited += kPollSeconds) {
-                ASSERT_LT(waited, kTimeoutSeconds) << "the game stopped swapping: " << game->Output();
-                SleepSeconds(kPollSeconds);
-            }
+            WaitSwaps(kSwapsPerKey);
+        }
+    }
+    // Waits until the game (started with "swaps") has swapped its buffers this many more times.
+    void WaitSwaps(unsigned long long swaps) {
+        constexpr double kPollSeconds = 0.005, kTimeoutSeconds = 5;
+        unsigned long long target = LastSwapCount() + swaps;
+        for (double waited = 0; LastSwapCount() < target; waited += kPollSeconds) {
+            ASSERT_LT(waited, kTimeoutSeconds) << "the game stopped swapping: " << game->Output();
+            SleepSeconds(kPollSeconds);
         }
     }
     unsigned long long LastSwapCount() const {
         std::vector<std::string> counts = Lines("swaps ");
         return counts.empty() ? 0 : std::stoull(counts.back());
+    }
+    // Types the text (UTF-8, no single quote) as X key events, the given milliseconds apart.
+    void Type(const std::string& text, int delayMs) {
+        RunCommand("LC_ALL=C.UTF-8 xdotool type --delay " + std::to_string(delayMs) + " -- '" + text + "'");
     }
     // Presses the keys, holds them for a while, then releases them.
     void Hold(const std::string& keys, double seconds = 0.3) {

@@ -297,6 +297,12 @@ TEST_F(FileDialogTest, ThePortalGetsTheFiltersAndFolderAndItsAnswerBecomesAPath)
     EXPECT_EQ(CurrentFolder(), startFolder);
 }
 
+TEST_F(FileDialogTest, TheChosenPathComesInTheGamesCodePage) {
+    if (!OwnBus({Path("portal-calls.txt"), "--answer", "file:///tmp/K%C3%BCche/%E2%82%AC.txt"}))
+        GTEST_SKIP() << "needs dbus-daemon";
+    EXPECT_STREQ(FileDialog(0, "").CStr(), "/tmp/K\xFC" "che/\x80.txt");
+}
+
 TEST_F(FileDialogTest, CancellingThePortalAnswersNoFile) {
     if (!OwnBus({Path("portal-calls.txt"), "--cancel"})) GTEST_SKIP() << "needs dbus-daemon";
     EXPECT_STREQ(FileDialog(0, "All|*.*").CStr(), "NO_FILE");

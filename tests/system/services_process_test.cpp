@@ -206,5 +206,15 @@ TEST(CommandLineText, AGameSeesItsArgumentsQuotedWhereNeeded) {
     EXPECT_EQ(SplitArguments(text), arguments);
 }
 
+// Arguments arrive in UTF-8; one the code page cannot hold keeps its bytes, so a file it names opens.
+TEST(CommandLineText, ArgumentsComeInTheGamesCodePage) {
+    if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    test::TempDir dir;
+    test::ChildProcess game({KESTREL_SERVICES_GAME, "Küche", "€5", "日本.txt"}, {"SDL_AUDIODRIVER=dummy"},
+                            dir.File("out.txt"));
+    ASSERT_EQ(game.WaitExit(60), 0) << game.Output();
+    EXPECT_NE(game.Output().find("[K\xFC" "che \x80" "5 日本.txt]"), std::string::npos) << game.Output();
+}
+
 }  // namespace
 }  // namespace kestrel

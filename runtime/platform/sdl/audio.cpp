@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/code_page.h"
 #include "platform/sdl/sdl_c.h"
 
 namespace kestrel::platform {
@@ -130,7 +131,7 @@ bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioF
     AudioClose();
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *whyNot = SDL_GetError();
+        *whyNot = Cp1252TextFromUtf8(SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -150,7 +151,7 @@ bool AudioOpen(const AudioFormat& wanted, AudioRender render, void* user, AudioF
         type = wanted.type;
     }
     if (device == 0) {
-        *whyNot = SDL_GetError();
+        *whyNot = Cp1252TextFromUtf8(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

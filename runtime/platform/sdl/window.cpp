@@ -67,6 +67,8 @@ bool Translate(const SDL_Event& e, Event* out) {
         case SDL_TEXTINPUT:
             out->type = EventType::TextInput;
             out->character = Cp1252FromUtf8(e.text.text);
+            // At most one byte a character, so SDL's text always fits.
+            Cp1252TextFromUtf8(e.text.text).copy(out->text, sizeof out->text - 1);
             return true;
         case SDL_MOUSEMOTION:
             out->type = EventType::MouseMove;

@@ -20,6 +20,9 @@
 //   scanchar C    print "scanchar C V" with V = ScanToChar(C)
 //   inputtext X Y InputText at (X, Y) on a text "ab", then print "text [T]"
 //   inputnumber   InputNumber at (10.7, 20), then print "number N"
+//   linegate FILE the text entries that follow, once they print "typing", sleep until FILE
+//                 exists before reading the line (the game busy inside its frame)
+//   framerate N   SetFrameRate(N)
 //   swaps         from now on, "swaps N" whenever the count of buffer swaps changes (printed
 //                 by a thread of its own, so also while a command such as InputText blocks)
 //   pattern       every frame: red all over, white at (0, 0), green at (639, 479), blue at
@@ -66,6 +69,7 @@ const ProjectSettings GameSettings = {
 namespace {
 
 bool echoKeys = false, echoChars = false, echoMouse = false, drawPattern = false;
+std::string lineGate;
 double keyWas[258] = {};
 double mouseWas[4] = {-1, -1, -1, -1};
 
@@ -96,6 +100,19 @@ void StartSwapWatch() {
         }
     });
     std::atexit(StopSwapWatch);
+}
+
+// Says "typing" and, with a line gate, sleeps without a frame until the gate file exists.
+void AnnounceLine() {
+    Say("typing");
+    constexpr int kGatePollMs = 10, kGateMaxPolls = 3000;
+    for (int polls = 0; !lineGate.empty() && polls < kGateMaxPolls; ++polls) {
+        if (FILE* gate = std::fopen(lineGate.c_str(), "rb")) {
+            std::fclose(gate);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGatePollMs));
+    }
 }
 
 void EchoKeys() {
@@ -183,15 +200,21 @@ void GameMain() {
             double x = 0, y = 0;
             args >> x >> y;
             ValueString text("ab");
-            Say("typing");
+            AnnounceLine();
             InputText(text, x, y);
             Say(std::string("text [") + text.CStr() + "]");
         }
         if (word == "inputnumber") {
             double number = -1;
-            Say("typing");
+            AnnounceLine();
             InputNumber(number, 10.7, 20);
             Say("number " + std::string(NumberToText(number).CStr()));
+        }
+        if (word == "linegate") args >> lineGate;
+        if (word == "framerate") {
+            double rate = 60;
+            args >> rate;
+            SetFrameRate(rate);
         }
         if (word == "run") {
             std::string file;
