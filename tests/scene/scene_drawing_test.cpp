@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/frame.h"
+#include "gfx2d/frame_reuse.h"
 #include "scene_fixture.h"
 
 namespace kestrel::test {
@@ -257,6 +259,30 @@ TEST_F(SceneDrawing, TwoDDrawnAfterThreeDLandsOnTopWithItsOwnState) {
     DrawSprite(1, 30, 30);
     EXPECT_EQ(Rgb(38, 38), 0x20C040u);
     EXPECT_EQ(Rgb(41, 41), 0x20C040u);
+}
+
+// 3D is never recorded: a frame that draws it is always shown, with what 2D recorded before it
+// underneath and what 2D drew after it on top.
+TEST_F(SceneDrawing, WithFrameReuseEveryFrameDrawing3DIsShown) {
+    ASSERT_EQ(Load("quad.obj", QuadObj(), 0), 1);
+    SetCamera(0, 0, 3, 0, 0, 0);
+    PlaceObject(0, 0, 0, 0, 0);
+    ColourObject(0, Packed(0xFF0000), 1);
+    SetFrameReuse(1);
+    PresentFrame();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        unsigned long long swaps = platform::WindowSwapCount();
+        DrawRect(0, 0, kSide, kSide, Packed(0x00FF00));
+        DrawObject(0);
+        DrawRect(30, 30, 4, 4, Packed(0x0000FF));
+        EXPECT_EQ(GetPixel(4, 4), Packed(0x00FF00));
+        EXPECT_EQ(GetPixel(kCentre - 10, kCentre), Packed(0xFF0000));
+        EXPECT_EQ(GetPixel(31, 31), Packed(0x0000FF));
+        PresentFrame();
+        EXPECT_NE(platform::WindowSwapCount(), swaps);
+    }
+    SetFrameReuse(0);
 }
 
 TEST_F(SceneDrawing, NothingDrawsWithoutAMeshOrOutOfRange) {
