@@ -17,7 +17,7 @@ packages=(
   love  # LÖVE, a reference of the sprite benchmark
   khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
   libx11-dev  # the window's class hint
-  libassimp-dev  # the 3D scene's model importer
+  libassimp-dev libtinyobjloader-dev  # the 3D scene's glTF and OBJ readers
   dpkg-dev lintian desktop-file-utils appstream  # make package and its checks
 )
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr size_t kMaxMeshVertices = 1000000;
 constexpr size_t kMaxMeshTriangles = 2000000;
 constexpr int kMaxMeshTextureSide = 4096;
 constexpr size_t kMaxModelFileBytes = size_t(64) << 20;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 
 using Vec3 = std::array<double, 3>;
 using Mat4 = std::array<double, 16>;  // column-major, as OpenGL takes it
@@ -119,11 +121,20 @@ bool MeshSlotFromNumber(double number, int& slot);
 bool ObjectFromNumber(double number, int& object);
 
 // Model import: false (and an empty mesh) for a damaged file, one over the limits or one of a
-// format other than OBJ and glTF 2.0. `textureFolder` prefixes the names of texture files.
+// format other than OBJ and glTF 2.0; the content decides the format (glTF is JSON or binary
+// glTF, anything else is read as OBJ). `textureFolder` prefixes the names of texture files.
 bool MeshFromFile(const std::string& nativePath, const std::string& textureFolder, Mesh& mesh);
-// From bytes in memory; `hint` is the extension ("obj", "gltf", "glb"). External files
-// (materials, buffers, textures) are not read.
-bool MeshFromMemory(const uint8_t* data, size_t size, const char* hint, Mesh& mesh);
+// From bytes in memory. External files (materials, buffers, textures) are not read.
+bool MeshFromMemory(const uint8_t* data, size_t size, Mesh& mesh);
+// OBJ text; with `nativePath` its MTL is read from the same folder, and with `textureFolder` the
+// first diffuse texture it names is loaded.
+bool MeshFromObj(const char* text, size_t size, const std::string* nativePath, const std::string* textureFolder,
+                 Mesh& mesh);
+// Shared by both readers: the bounds (false when a position is not finite), and a texture
+// file found by the data-file look-up (false and an empty picture when missing, damaged or
+// larger than kMaxMeshTextureSide).
+bool SetMeshBounds(Mesh& mesh);
+bool LoadMeshTexture(const std::string& name, ImageBuffer& picture);
 
 inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr double kMinFieldOfView = 1, kMaxFieldOfView = 179;
 constexpr double kMinNearZ = 1e-4;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 
 void UnpackColour(double colour, float rgb[3]) {
     int packed = TruncateClampedToInt(colour);

@@ -1,7 +1,6 @@
 // The scene's matrices and the ray test against a mesh's triangles, shared by drawing, picking
 // and collision so that what is picked is what was drawn.
 #include <cmath>
-#include <numbers>
 
 #include "scene/scene_c.h"
 
@@ -9,7 +8,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kParallelEpsilon = 1e-12;
 
 

@@ -13,7 +13,8 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kHalfTexelOffset = 0.5;  // a screen point names its pixel's centre
+constexpr double kPixelCentre = 0.5;  // a screen point names its pixel's centre
+constexpr size_t kMaxTrianglePairs = size_t(1) << 24;
 
 struct Box {
     Vec3 low{}, high{};
@@ -101,12 +102,12 @@ double Record(double distance, const Vec3& point) {
 bool PickRay(const DrawnView& drawn, double x, double y, Vec3& direction) {
     const int* viewport = drawn.viewport;
     double glY = drawn.screenHeight - y;
-    double ndcX = (x + kHalfTexelOffset - viewport[0]) / viewport[2] * 2 - 1;
-    double ndcY = (glY - kHalfTexelOffset - viewport[1]) / viewport[3] * 2 - 1;
+    double ndcX = (x + kPixelCentre - viewport[0]) / viewport[2] * 2 - 1;
+    double ndcY = (glY - kPixelCentre - viewport[1]) / viewport[3] * 2 - 1;
     if (!(std::fabs(ndcX) <= 1 && std::fabs(ndcY) <= 1)) return false;
     Vec3 forward, right, up;
     CameraBasis(drawn.camera, forward, right, up);
-    double halfHeight = std::tan(drawn.camera.fieldOfView * 3.14159265358979323846 / 360);
+    double halfHeight = std::tan(drawn.camera.fieldOfView * kRadiansPerDegree / 2);
     double halfWidth = halfHeight * viewport[2] / viewport[3];
     for (int axis = 0; axis < 3; ++axis)
         direction[axis] = forward[axis] + right[axis] * ndcX * halfWidth + up[axis] * ndcY * halfHeight;
@@ -196,7 +197,9 @@ double BoxesTouch(double a, double b) {
 }
 
 // Two triangles cross when an edge of one passes through the other; only the triangles inside
-// both boxes are compared. Triangles lying flat in one plane do not count as crossing.
+// both boxes are compared, swept along x. Triangles lying flat in one plane do not count as
+// crossing. Meshes that would need more than kMaxTrianglePairs comparisons are judged by their
+// boxes, so that no answer takes more than about a second.
 double TrianglesTouch(double a, double b) {
     const SceneObject *objectA = nullptr, *objectB = nullptr;
     const Mesh* meshA = PlacedMesh(a, objectA);
@@ -207,9 +210,17 @@ double TrianglesTouch(double a, double b) {
     if (!Overlap(boxA, boxB)) return 0;
     std::vector<Triangle> trianglesA = WorldTriangles(*meshA, modelA, boxB);
     std::vector<Triangle> trianglesB = WorldTriangles(*meshB, modelB, boxA);
-    for (const Triangle& ta : trianglesA)
-        for (const Triangle& tb : trianglesB)
-            if (Overlap(ta.box, tb.box) && (EdgeCrosses(ta, tb) || EdgeCrosses(tb, ta))) return 1;
+    auto byLowX = [](const Triangle& p, const Triangle& q) { return p.box.low[0] < q.box.low[0]; };
+    std::sort(trianglesB.begin(), trianglesB.end(), byLowX);
+    size_t compared = 0;
+    for (const Triangle& ta : trianglesA) {
+        for (const Triangle& tb : trianglesB) {
+            if (tb.box.low[0] > ta.box.high[0]) break;
+            if (!Overlap(ta.box, tb.box)) continue;
+            if (++compared > kMaxTrianglePairs) return 1;
+            if (EdgeCrosses(ta, tb) || EdgeCrosses(tb, ta)) return 1;
+        }
+    }
     return 0;
 }
 

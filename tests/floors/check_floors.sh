@@ -9,7 +9,7 @@
 # Only runtime/platform/ may include SDL, GStreamer, GLib, X11, GLX, POSIX or CPU-feature
 # headers. The libraries' headers stay in the folders made for them: OpenGL in render and the
 # families that draw (gfx2d, media, scene), libpng and zlib in the image codecs, LZO in data, ENet
-# in network, the Open Asset Import Library in scene.
+# in network, the Open Asset Import Library and tinyobjloader in scene.
 # Installed headers (every runtime header but the platform layer and the *_c.h internals) may
 # include installed headers only.
 # No file registers anything by a static initialiser (a namespace-scope variable set by a call,
@@ -27,7 +27,7 @@ system_headers='SDL|gst/|glib|gio/|X11/|GL/glx|unistd\.h|fcntl\.h|sys/|dlfcn\.h|
 # Library headers and the folders that may include them (besides platform).
 declare -A library_folders=(
   ['GL/']='render gfx2d media scene' ['png']='codecs' ['zlib']='codecs' ['lzo/']='data' ['enet/']='network'
-  ['assimp/']='scene')
+  ['assimp/']='scene' ['tiny_obj_loader']='scene')
 static_registration='^(\[\[maybe_unused\]\][[:space:]]+)?(static[[:space:]]+)?(const[[:space:]]+)?[A-Za-z_][A-Za-z0-9_:<>*,]*[[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=([[:space:]]*\[|[^=;][^;]*\()'
 faults=0
 

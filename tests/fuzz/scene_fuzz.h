@@ -29,9 +29,9 @@ inline bool MeshConsistent(bool loaded, const Mesh& mesh) {
     return mesh.picture.width <= kMaxMeshTextureSide && mesh.picture.height <= kMaxMeshTextureSide;
 }
 
-inline bool ModelInput(const uint8_t* data, size_t size, const char* hint) {
+inline bool ModelInput(const uint8_t* data, size_t size) {
     Mesh mesh;
-    bool loaded = MeshFromMemory(data, size, hint, mesh);
+    bool loaded = MeshFromMemory(data, size, mesh);
     return MeshConsistent(loaded, mesh);
 }
 

@@ -11,6 +11,17 @@
 namespace kestrel::test {
 namespace {
 
+// A binary glTF around a JSON chunk.
+std::string Glb(std::string json) {
+    json.append((4 - json.size() % 4) % 4, ' ');
+    auto little32 = [](size_t n) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) out += char((n >> (8 * i)) & 255);
+        return out;
+    };
+    return "glTF" + little32(2) + little32(20 + json.size()) + little32(json.size()) + "JSON" + json;
+}
+
 class MeshLoading : public ::testing::Test {
 protected:
     void SetUp() override { StartScene(); }
@@ -78,10 +89,15 @@ TEST_F(MeshLoading, BadFilesLeaveAnEmptySlotAndALogLine) {
         {"indices.obj", "v 0 0 0\nv 1 0 0\nf 1 2 9\n"},
         {"lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n"},
         {"points.obj", "v 0 0 0\np 1\n"},
-        {"nan.obj", "v nan 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"},
+        {"infinite.obj", "v 1e999 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"},
         {"cut.gltf", quad.substr(0, quad.size() / 2)},
         {"short_buffer.gltf", std::string(quad).replace(quad.find("\"count\":4"), 9, "\"count\":400000")},
         {"old.gltf", R"({"asset":{"version":"1.0"},"meshes":{}})"},
+        // Nesting that overflows the importer's recursive JSON parser, bare and in a .glb.
+        {"deep.gltf", R"({"asset":{"version":"2.0"},"x":)" + std::string(500000, '[')},
+        {"deep.glb", Glb(std::string(500000, '{'))},
+        // A byte that is not base64 in a data URI (the importer would leak its decoded block).
+        {"not_base64.gltf", std::string(quad).replace(quad.find("base64,") + 20, 2, "\xbb\xb6")},
         {"box.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
                     "endloop\nendfacet\nendsolid s\n"},  // a format the importer knows but we do not take
     };
@@ -126,7 +142,7 @@ TEST(SceneFuzzCorpus, EveryInputKeepsTheInvariants) {
         size_t inputs = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::string bytes = ReadFile(entry.path().string());
-            EXPECT_TRUE(fuzz::ModelInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind))
+            EXPECT_TRUE(fuzz::ModelInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
                 << entry.path();
             ++inputs;
         }
