@@ -154,6 +154,23 @@ bool JsonSafe(const uint8_t* data, size_t size) {
     return JsonNestingWithin(data, size) && Base64PayloadsClean(data, size);
 }
 
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The importer allocates what a binary glTF's header and chunk lengths claim before it reads.
+bool GlbChunksInside(const uint8_t* data, size_t size) {
+    uint32_t total = Little32(data + 8);
+    if (total > size || total < kGlbHeaderBytes) return false;
+    for (size_t at = 12; at + 8 <= total;) {
+        uint32_t length = Little32(data + at);
+        at += 8;
+        if (length > total - at) return false;
+        at += length;
+    }
+    return true;
+}
+
 bool IsGlb(const uint8_t* data, size_t size) {
     return size >= kGlbHeaderBytes && std::memcmp(data, "glTF", 4) == 0;
 }
@@ -167,14 +184,11 @@ bool IsGltf(const uint8_t* data, size_t size) {
     return first < size && (data[first] == '{' || data[first] == '[');
 }
 
-// False for glTF JSON, bare or in a binary file's first chunk, that the importer would not
-// survive or would leak on.
+// False for glTF, JSON or binary, that the importer would not survive, would leak on or would
+// allocate gigabytes for.
 bool SafeForImporter(const uint8_t* data, size_t size) {
-    if (IsGlb(data, size)) {
-        uint32_t length = uint32_t(data[12]) | uint32_t(data[13]) << 8 | uint32_t(data[14]) << 16 |
-                          uint32_t(data[15]) << 24;
-        return JsonSafe(data + kGlbHeaderBytes, std::min<size_t>(length, size - kGlbHeaderBytes));
-    }
+    if (IsGlb(data, size))
+        return GlbChunksInside(data, size) && JsonSafe(data + kGlbHeaderBytes, Little32(data + 12));
     return JsonSafe(data, size);
 }
 

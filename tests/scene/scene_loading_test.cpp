@@ -96,6 +96,8 @@ TEST_F(MeshLoading, BadFilesLeaveAnEmptySlotAndALogLine) {
         // Nesting that overflows the importer's recursive JSON parser, bare and in a .glb.
         {"deep.gltf", R"({"asset":{"version":"2.0"},"x":)" + std::string(500000, '[')},
         {"deep.glb", Glb(std::string(500000, '{'))},
+        // A binary glTF whose JSON chunk claims 2 GB (the importer would allocate it).
+        {"huge_chunk.glb", Glb(quad).replace(12, 4, std::string("\0\0\0\x80", 4))},
         // A byte that is not base64 in a data URI (the importer would leak its decoded block).
         {"not_base64.gltf", std::string(quad).replace(quad.find("base64,") + 20, 2, "\xbb\xb6")},
         {"box.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
