@@ -45,8 +45,12 @@ SceneState& Scene() {
     return *state;
 }
 
-bool MeshSlotFromNumber(double number, int& slot) { return SlotInRange(number, kMeshSlots, slot); }
-bool ObjectFromNumber(double number, int& object) { return SlotInRange(number, kSceneObjects, object); }
+bool MeshSlotFromNumber(double number, int& slot) {
+    return SlotInRange(number, int(Scene().meshes.size()), slot);
+}
+bool ObjectFromNumber(double number, int& object) {
+    return SlotInRange(number, int(Scene().objects.size()), object);
+}
 
 void InstallSceneLinks(const SceneLinks& links) { Scene().links = links; }
 
@@ -55,12 +59,14 @@ void StartScene() {
     SceneLinks links = scene.links;
     scene = SceneState{};
     scene.links = links;
+    scene.meshes = std::vector<Mesh>(kMeshSlots);
+    scene.objects = std::vector<SceneObject>(kSceneObjects);
 }
 
 void ReleaseScene() {
     SceneState& scene = Scene();
-    for (Mesh& mesh : scene.meshes) mesh = Mesh{};
-    for (SceneObject& object : scene.objects) object = SceneObject{};
+    std::vector<Mesh>().swap(scene.meshes);
+    std::vector<SceneObject>().swap(scene.objects);
 }
 
 void ReleaseSceneWithWindow(bool glUsable) {

@@ -1,7 +1,8 @@
-// 3D scene internals: mesh slots, objects, camera, lights and fog in one state, the model
-// import, the matrices shared by drawing and picking, and the links the core installs (the
-// scene stands beside the 2D family and reaches its sprite textures and frame record only
-// through them).
+// 3D scene internals: mesh slots, objects, camera, lights and fog in one state (the slots exist
+// from start-up to the end only, so that a program that never starts the scene pays nothing for
+// them), the model import, the matrices shared by drawing and picking, and the links the core
+// installs (the scene stands beside the 2D family and reaches its sprite textures and frame
+// record only through them).
 #pragma once
 
 #include <array>
@@ -97,8 +98,8 @@ struct SceneLinks {
 };
 
 struct SceneState {
-    std::vector<Mesh> meshes = std::vector<Mesh>(kMeshSlots);
-    std::vector<SceneObject> objects = std::vector<SceneObject>(kSceneObjects);
+    std::vector<Mesh> meshes;           // kMeshSlots from start-up to the end; none before
+    std::vector<SceneObject> objects;   // kSceneObjects likewise
     Camera camera;
     SceneLight lights[kSceneLights];
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1};
@@ -113,7 +114,7 @@ struct SceneState {
 SceneState& Scene();
 
 void StartScene();                      // start-up: every slot empty, camera and lights reset
-void ReleaseScene();                    // ending: the meshes' memory freed
+void ReleaseScene();                    // ending: the slots freed; commands find none until a start
 void ReleaseSceneWithWindow(bool glUsable);  // the textures go with the window
 void InstallSceneLinks(const SceneLinks& links);
 

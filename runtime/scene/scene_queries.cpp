@@ -130,7 +130,7 @@ double PickObject(double x, double y) {
     int nearest = -1;
     double nearestDistance = -1;
     Vec3 nearestPoint{};
-    for (int i = 0; i < kSceneObjects; ++i) {
+    for (int i = 0; i < int(scene.objects.size()); ++i) {
         const SceneObject& object = scene.objects[size_t(i)];
         if (object.drawnFrame != drawn.frame || object.drawnMesh < 0) continue;
         const Mesh& mesh = scene.meshes[size_t(object.drawnMesh)];

@@ -75,6 +75,13 @@ TEST_F(MeshLoading, EmptyAndOutOfRangeSlotsAnswerZero) {
     ASSERT_EQ(Load("box.obj", BoxObj(), 7), 1);
     ClearMesh(7);
     EXPECT_EQ(GetMeshTriangles(7), 0);
+    // After the ending there are no slots at all.
+    ASSERT_EQ(Load("box.obj", BoxObj(), 7), 1);
+    PlaceObject(1, 7, 0, 0, 0);
+    ReleaseScene();
+    EXPECT_EQ(GetMeshTriangles(7), 0);
+    EXPECT_EQ(Load("box.obj", BoxObj(), 7), 0);
+    EXPECT_EQ(CastRay(1, 0, 0, 5, 0, 0, -1), -1);
 }
 
 TEST_F(MeshLoading, BadFilesLeaveAnEmptySlotAndALogLine) {
