@@ -187,8 +187,9 @@ int main() {
     Write((dir / "skin.png").string(), std::string(png.begin(), png.end()));
     Write((dir / "sphere.mtl").string(), "newmtl skin\nmap_Kd skin.png\n");
     Write((dir / "sphere.obj").string(), SphereObj());
-    if (LoadMesh((dir / "sphere.obj").string().c_str(), 0) != 1 || Scene().meshes[0].uvs.empty()) {
-        std::fprintf(stderr, "the sphere did not load\n");
+    if (LoadMesh((dir / "sphere.obj").string().c_str(), 0) != 1 || Scene().meshes[0].uvs.empty() ||
+        Scene().meshes[0].picture.width != kTextureSide) {
+        std::fprintf(stderr, "the sphere or its texture did not load\n");
         return 1;
     }
     std::printf("%d meshes of %.0f triangles\n", kMeshes, GetMeshTriangles(0));
