@@ -44,7 +44,7 @@ small runtime for 2D games.")
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS ON)  # the shoebox tool
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "g++ (>= 4:12), pkg-config, libsdl2-dev, libgl-dev, libpng-dev, zlib1g-dev, liblzo2-dev, libgstreamer1.0-dev, libgstreamer-plugins-base1.0-dev, libglib2.0-dev, libenet-dev")
+    "g++ (>= 4:12), pkg-config, libsdl2-dev, libgl-dev, libpng-dev, zlib1g-dev, liblzo2-dev, libgstreamer1.0-dev, libgstreamer-plugins-base1.0-dev, libglib2.0-dev, libenet-dev, libassimp-dev")
   set(CPACK_COMPONENT_DEV_DESCRIPTION "runtime for 2D games in C++ (development files)
 Kestrel is a small C++ runtime for 2D games on Linux: a window with an OpenGL
 drawing surface, sprites and fonts from BMP and PNG files, input, sound,

@@ -32,3 +32,4 @@
 #include "media/sound.h"          // sound effects
 #include "pathfinding/pathfinding.h"  // path search over cost grids
 #include "network/network.h"  // messages between games, finding games on the local network
+#include "scene/scene.h"      // 3D meshes, camera, lights, fog, picking and collision

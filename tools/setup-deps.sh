@@ -16,6 +16,7 @@ packages=(
   libsdl2-mixer-dev  # SDL_mixer, the reference of the sound benchmark
   love  # LÖVE, a reference of the sprite benchmark
   khronos-api  # gl.xml, read by tools/gl_functions to make and check the GL function table
+  libassimp-dev libtinyobjloader-dev  # the 3D scene's glTF and OBJ readers
   dpkg-dev lintian desktop-file-utils appstream  # make package and its checks
 )
 

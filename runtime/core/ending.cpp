@@ -14,6 +14,7 @@
 #include "network/network_lifecycle_c.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "scene/scene_c.h"
 #include "system/services_c.h"
 
 namespace kestrel {
@@ -54,6 +55,7 @@ void RuntimeShutdown() {
     ReleaseInput();
     ReleaseSound();
     ReleaseNetwork();
+    ReleaseScene();
     ReleaseShoeboxes();
 }
 

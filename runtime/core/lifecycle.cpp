@@ -17,6 +17,7 @@
 #include "gfx2d/render_state_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "render/frame_steps_c.h"
+#include "scene/scene_c.h"
 #include "system/services_c.h"
 
 namespace kestrel {
@@ -35,6 +36,17 @@ void Resume() { Core().paused = 0; }
 void DrawingBackOnScreen() {
     ReturnDrawingToScreen();
     BindSlot(-1);
+}
+
+// The scene wears a sprite's picture over the part of the texture the picture covers.
+bool SpriteTextureForScene(int slot, SpriteTexture& texture) {
+    if (slot < 0 || slot >= kSlotCount) return false;
+    const SpriteSlot& sprite = Sprites().slots[slot];
+    if (sprite.texture == 0 || sprite.textureWidth <= 0 || sprite.textureHeight <= 0) return false;
+    texture.texture = sprite.texture;
+    texture.coveredU = double(sprite.width) / sprite.textureWidth;
+    texture.coveredV = double(sprite.height) / sprite.textureHeight;
+    return true;
 }
 
 FrameSteps CoreFrameSteps() {
@@ -58,6 +70,7 @@ void LinkRuntimeFloors() {
     linked = true;
     SetProgramEndRoutine(EndProgram);
     InstallFrameSteps(CoreFrameSteps());
+    InstallSceneLinks({SpriteTextureForScene, DrawingImmediately});
     SetDebugFlagReader([] { return Core().settings.debugMode != 0; });
     // Registered before any file is opened, so that it runs after the write-backs at exit.
     std::atexit(ReleaseLoadedLibraries);
@@ -66,7 +79,8 @@ void LinkRuntimeFloors() {
 OpenGLDurudozi* NewRenderer() {
     WindowLifecycle lifecycle;
     // The recorded frame goes first: nothing may draw it with the textures about to go.
-    lifecycle.release = {ForgetRecordedFrames, ReleaseRenderStateWithWindow, ReleaseSpriteTextures};
+    lifecycle.release = {ForgetRecordedFrames, ReleaseRenderStateWithWindow, ReleaseSpriteTextures,
+                         ReleaseSceneWithWindow};
     lifecycle.reset = {ResetRenderStateForWindow};
     return new OpenGLDurudozi(std::move(lifecycle));
 }

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "scene/scene_c.h"
 #include "values/maths.h"
 
 namespace kestrel {
@@ -83,7 +84,7 @@ int RuntimeStartup(int showMode, const char* title) {
     InitInput(settings.hidePointerAtStart != 0);
     InitSound();
     StartNetwork();
-    // The 3D scene starts here, once it exists.
+    StartScene();
     SeedRandom(static_cast<uint32_t>(static_cast<long long>(Renderer->ClockMs())));
     if (settings.fullscreenAtStart)
         Renderer->EnterFullscreen();

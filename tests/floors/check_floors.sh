@@ -4,12 +4,12 @@
 # Folders stand on floors; a file may include its own folder and folders on lower floors only,
 # so no folder includes one above it and no two folders include each other:
 #   0 platform   1 base   2 values   3 data, render, codecs
-#   4 gfx2d, files, media, pathfinding, system, network   5 core   6 the umbrella header kestrel.h
+#   4 gfx2d, files, media, pathfinding, system, network, scene   5 core   6 the umbrella header kestrel.h
 #   7 app (velmora)
 # Only runtime/platform/ may include SDL, GStreamer, GLib, X11, GLX, POSIX or CPU-feature
 # headers. The libraries' headers stay in the folders made for them: OpenGL in render and the
-# families that draw (gfx2d, media), libpng and zlib in the image codecs, LZO in data, ENet in
-# network.
+# families that draw (gfx2d, media, scene), libpng and zlib in the image codecs, LZO in data, ENet
+# in network, the Open Asset Import Library and tinyobjloader in scene.
 # Installed headers (every runtime header but the platform layer and the *_c.h internals) may
 # include installed headers only.
 # No file registers anything by a static initialiser (a namespace-scope variable set by a call,
@@ -22,11 +22,12 @@ cd "$root" || exit 2
 
 declare -A floor=(
   [platform]=0 [base]=1 [values]=2 [data]=3 [render]=3 [codecs]=3
-  [gfx2d]=4 [files]=4 [media]=4 [pathfinding]=4 [system]=4 [network]=4 [core]=5 [kestrel.h]=6 [app]=7)
+  [gfx2d]=4 [files]=4 [media]=4 [pathfinding]=4 [system]=4 [network]=4 [scene]=4 [core]=5 [kestrel.h]=6 [app]=7)
 system_headers='SDL|gst/|glib|gio/|X11/|GL/glx|unistd\.h|fcntl\.h|sys/|dlfcn\.h|pthread\.h|dirent\.h|poll\.h|termios\.h|netinet/|arpa/|netdb\.h|spawn\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|semaphore\.h|sched\.h|libgen\.h|wordexp\.h|syslog\.h|[a-z]*intrin\.h|cpuid\.h'
 # Library headers and the folders that may include them (besides platform).
 declare -A library_folders=(
-  ['GL/']='render gfx2d media' ['png']='codecs' ['zlib']='codecs' ['lzo/']='data' ['enet/']='network')
+  ['GL/']='render gfx2d media scene' ['png']='codecs' ['zlib']='codecs' ['lzo/']='data' ['enet/']='network'
+  ['assimp/']='scene' ['tiny_obj_loader']='scene')
 static_registration='^(\[\[maybe_unused\]\][[:space:]]+)?(static[[:space:]]+)?(const[[:space:]]+)?[A-Za-z_][A-Za-z0-9_:<>*,]*[[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=([[:space:]]*\[|[^=;][^;]*\()'
 faults=0
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fuzzes every reader and parser for a given time each (default 600 s), starting from the
 # committed corpora: the BMP and PNG readers, the Shoebox archive directory, the WAV reader, the
-# HTTP response reader, key/value and line-record files, the text conversions, and the
-# network's messages and search replies. Prints each
+# HTTP response reader, key/value and line-record files, the text conversions, the network's
+# messages and search replies, and the 3D scene's OBJ and glTF models. Prints each
 # target's executions and result. New inputs are kept in the build folder; an input that finds
 # a fault is copied into tests/fuzz/corpus/<kind>/, where the replay tests run it from then on.
 #   tests/fuzz/run_fuzzers.sh [seconds per fuzzer] [build folder] [kind...]
@@ -10,7 +10,7 @@ set -eu
 seconds=${1:-600}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$source_dir/build-fuzz}
-kinds="bmp png shoebox wav http ini line text message discovery"
+kinds="bmp png shoebox wav http ini line text message discovery obj gltf"
 if [ $# -gt 2 ]; then
   shift 2
   kinds="$*"
