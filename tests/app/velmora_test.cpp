@@ -201,6 +201,20 @@ protected:
         return best;
     }
 
+    // The month's title fades in last of all the cells: shoots until it no longer changes.
+    void WaitForTitle(const std::string& title) {
+        double last = -1;
+        for (double waited = 0; waited < kSettleSeconds; waited += kShotInterval) {
+            auto [x, y] = TextCorner(title, kTitleCentreX, kTitleCentreY);
+            const double now = InkContrast(title, x, y);
+            if (now > 0 && std::abs(now - last) < 0.5) return;
+            last = now;
+            SleepSeconds(kShotInterval);
+            Shoot();
+            if (HasFatalFailure()) return;
+        }
+    }
+
     // `text` stands there, and plainly more so than `other` of the same length: compared at
     // the first character where the two differ.
     void ExpectText(const std::string& text, const std::string& other, int centreX, int centreY) const {
@@ -324,6 +338,8 @@ TEST_F(Velmora, SpeaksTheLanguageOfTheLocale) {
         if (HasFatalFailure()) return;
         EXPECT_EQ(seen.FirstDayColumn(), c.firstColumn) << seen.Drawing();
         EXPECT_EQ(seen.today, c.firstColumn + 5) << seen.Drawing();
+        WaitForTitle(c.title);
+        if (HasFatalFailure()) return;
         for (const std::string& other : titles)
             if (other != c.title) ExpectText(c.title, other, kTitleCentreX, kTitleCentreY);
         for (const std::string& other : labels)
