@@ -14,7 +14,7 @@ constexpr int kSide = 24;
 constexpr int kHostX = 80, kGuestX = 536, kStartY = 208;   // the squares' starts
 constexpr int kCoinCentreX = 320, kCoinCentreY = 220;      // the first coin's
 constexpr int kGuestPipX = 628, kPipY = 12;                // the guest's first point
-constexpr int kFoundLineY = 184;                           // the first game a search found
+constexpr int kMenuLineY = 44, kFoundLineY = 184;          // the menu's first line, the first game found
 constexpr int kFieldBottom = 440;
 constexpr Rgb kHostBlue = {0x30, 0x70, 0xF0}, kGuestOrange = {0xF0, 0x80, 0x30}, kCoinYellow = {0xF0, 0xE0, 0x40};
 constexpr Rgb kField = {0x10, 0x20, 0x18};
@@ -43,12 +43,23 @@ protected:
             dir.File(name + ".txt"));
         player.window = FindWindow(player.process->pid(), kPatienceSeconds);
         Use(player);
-        EXPECT_TRUE(ShowsSoon([&] { return Near(Pixel(600, 300), kField); })) << name << " shows its menu";
+        EXPECT_TRUE(ShowsSoon([&] { return MenuShown(); })) << name << " shows its menu";
         RunCommand("xdotool windowmove --sync " + window + " " + std::to_string(x) + " 0");
         return player;
     }
     void Use(const Player& player) { window = player.window; }
 
+    bool TextInRow(int y) const {
+        for (int x = 40; x < 400; ++x)
+            if (Pixel(x, y).r > 150) return true;
+        return false;
+    }
+    bool MenuShown() const { return TextInRow(kMenuLineY); }   // it goes while the game hosts or joins
+    void HostOn(const Player& host) {
+        Use(host);
+        Tap("h");
+        EXPECT_TRUE(ShowsSoon([&] { return !MenuShown(); })) << "hosting";
+    }
     bool SquareAt(int x, int y, Rgb colour) const { return Near(Pixel(x + kSide / 2, y + kSide / 2), colour); }
     // Somewhere below y in the column of a square that started at x (it may walk on to the edge).
     bool SquareBelow(int x, int y, Rgb colour) const {
@@ -77,8 +88,7 @@ protected:
 
 TEST_F(Network, AGuestJoinsByAddressAndBothSeeTheMovesAndTheScore) {
     Player host = Launch("host", 0), guest = Launch("guest", 640);
-    Use(host);
-    Tap("h");
+    HostOn(host);
     Use(guest);
     Tap("j");
     for (const char* key : {"1", "2", "7", "period", "0", "period", "0", "period", "1", "Return"}) Tap(key);
@@ -105,16 +115,10 @@ TEST_F(Network, AGuestFindsTheHostOnTheLocalNetwork) {
     Namespaces namespaces(2);
     if (!namespaces.ready || !namespaces.Link()) GTEST_SKIP() << "cannot make network namespaces here (needs root and ip netns)";
     Player host = Launch("host", 0, namespaces.In(0)), guest = Launch("guest", 640, namespaces.In(1));
-    Use(host);
-    Tap("h");
+    HostOn(host);
     Use(guest);
     Tap("f");
-    auto foundLineShown = [&] {
-        for (int x = 40; x < 200; ++x)
-            if (Pixel(x, kFoundLineY).r > 150) return true;
-        return false;
-    };
-    ASSERT_TRUE(ShowsSoon(foundLineShown)) << "the host in the list";
+    ASSERT_TRUE(ShowsSoon([&] { return TextInRow(kFoundLineY); })) << "the host in the list";
     Tap("1");
     for (const Player* screen : {&guest, &host}) {
         Use(*screen);
