@@ -17,13 +17,15 @@ bool SessionOpen(const NetworkFamily& net) {
 
 bool Sendable(const PeerSlot& slot) { return slot.state == SlotState::Active && slot.peer && !slot.cutOff; }
 
-// The packet goes to the peer numbered `peer`, or to every connected peer for 0; false when no
-// peer took it.
-bool SendPacket(NetworkFamily& net, double peer, const std::string& bytes, bool reliable) {
+// A message of `bytes` bytes, written into its packet by `write`, goes to the peer numbered
+// `peer`, or to every connected peer for 0; false when no peer took it.
+template <typename Write>
+bool SendMessage(NetworkFamily& net, double peer, size_t bytes, bool reliable, Write write) {
     double number = std::trunc(peer);
     if (!SessionOpen(net) || !(number >= 0 && number <= static_cast<double>(net.peers.size()))) return false;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* packet = enet_packet_create(nullptr, bytes, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return false;
+    write(packet->data);
     enet_uint8 channel = reliable ? 0 : 1;
     bool sent = false;
     for (size_t i = 0; i < net.peers.size(); ++i) {
@@ -57,22 +59,27 @@ double SendNetText(double peer, const ValueString& text, double reliable) {
     bool ordered = reliable != 0;
     size_t cap = ordered ? kMaxReliableTextBytes : kMaxUnreliableTextBytes;
     if (text.Length() > cap) return 0;
-    return SendPacket(net, peer, EncodeText(std::string_view(text.Buffer(), text.Length())), ordered) ? 1 : 0;
+    std::string_view bytes(text.Buffer(), text.Length());
+    return SendMessage(net, peer, TextMessageBytes(bytes.size()), ordered,
+                       [bytes](uint8_t* out) { WriteText(out, bytes); }) ? 1 : 0;
 }
 
 double SendNetNumber(double peer, double number, double reliable) {
     NetworkFamily& net = Network();
     std::lock_guard<std::mutex> lock(net.lock);
     bool ordered = reliable != 0;
-    return SendPacket(net, peer, EncodeNumber(number), ordered) ? 1 : 0;
+    return SendMessage(net, peer, kNumberMessageBytes, ordered, [number](uint8_t* out) { WriteNumber(out, number); }) ? 1 : 0;
 }
 
 double ReceiveNet() {
     NetworkFamily& net = Network();
     std::lock_guard<std::mutex> lock(net.lock);
-    if (net.events.empty() && SessionOpen(net)) ServiceHost(net);
-    else if (net.unflushed && SessionOpen(net)) enet_host_flush(net.host);
-    net.unflushed = false;
+    if (net.events.empty() && SessionOpen(net)) {
+        ServiceHostForGame(net);
+    } else if (net.unflushed && SessionOpen(net)) {
+        enet_host_flush(net.host);
+        net.unflushed = false;
+    }
     if (net.events.empty()) {
         net.current = NetEvent{};
         return 0;

@@ -111,17 +111,21 @@ void OnDisconnect(NetworkFamily& net, const ENetEvent& event) {
 
 // A message joins the queue when its peer's and the queue's limits allow: an unreliable one
 // over them is dropped, a reliable one cuts the peer off (it would break the order).
-void OnMessage(NetworkFamily& net, PeerSlot& slot, int number, const DecodedMessage& message, bool reliable) {
+void OnMessage(NetworkFamily& net, PeerSlot& slot, int number, const DecodedMessage& message, OwnedPacket packet) {
     size_t bytes = message.text.size();
     bool fits = slot.queuedMessages < kMaxPeerQueuedMessages && slot.queuedBytes + bytes <= kMaxPeerQueuedBytes &&
                 net.queuedMessages < kMaxQueuedMessages && net.queuedBytes + bytes <= kMaxQueuedBytes;
     if (!fits) {
         net.dropped += 1;
-        if (reliable) CutOff(net, slot);
+        if (packet->flags & ENET_PACKET_FLAG_RELIABLE) CutOff(net, slot);
         return;
     }
-    NetEvent event{message.kind == MessageKind::Text ? NetEventKind::Text : NetEventKind::Number, number,
-                   std::string(message.text), message.number};
+    NetEvent event{NetEventKind::Number, number, nullptr, {}, message.number};
+    if (message.kind == MessageKind::Text) {
+        event.kind = NetEventKind::Text;
+        event.text = message.text;
+        event.packet = std::move(packet);
+    }
     slot.queuedMessages += 1;
     slot.queuedBytes += bytes;
     net.queuedMessages += 1;
@@ -141,8 +145,9 @@ void OnWelcome(NetworkFamily& net, const ENetEvent& event, const DecodedMessage&
 }
 
 void OnReceive(NetworkFamily& net, const ENetEvent& event) {
-    bool reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
-    DecodedMessage message = DecodeMessage(event.packet->data, event.packet->dataLength, reliable);
+    OwnedPacket packet(event.packet);
+    bool reliable = (packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+    DecodedMessage message = DecodeMessage(packet->data, packet->dataLength, reliable);
     if (net.phase == NetPhase::Connecting) {
         OnWelcome(net, event, message);
         return;
@@ -151,7 +156,7 @@ void OnReceive(NetworkFamily& net, const ENetEvent& event) {
     bool open = net.phase == NetPhase::Hosting || net.phase == NetPhase::Joined;
     if (!open || !slot || slot->state != SlotState::Active || slot->cutOff) return;
     if (message.kind == MessageKind::Text || message.kind == MessageKind::Number) {
-        OnMessage(net, *slot, PeerNumber(event.peer), message, reliable);
+        OnMessage(net, *slot, PeerNumber(event.peer), message, std::move(packet));
         return;
     }
     net.dropped += 1;
@@ -162,10 +167,7 @@ void HandleEvent(NetworkFamily& net, const ENetEvent& event) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: OnConnect(net, event); break;
         case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(net, event); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(net, event);
-            enet_packet_destroy(event.packet);
-            break;
+        case ENET_EVENT_TYPE_RECEIVE: OnReceive(net, event); break;
         default: break;
     }
 }
@@ -233,21 +235,26 @@ void WaitForDatagrams(ENetSocket hostSocket, ENetSocket searchSocket) {
     enet_socketset_select(highest, &readable, nullptr, kServiceWaitMs);
 }
 
+// The host is left to the game while it has serviced it since the worker's last look.
 void WorkerLoop() {
     NetworkFamily& net = Network();
     std::unique_lock<std::mutex> lock(net.lock);
+    uint64_t seenGameServices = net.gameServices;
     while (!net.stopping) {
         if (net.lookupPending) {
             LookUpAndConnect(net, lock);
             continue;
         }
-        if (net.host && !net.hostDone) ServiceHost(net);
+        bool gameServicing = net.gameServices != seenGameServices;
+        seenGameServices = net.gameServices;
+        if (net.host && !net.hostDone && !gameServicing) ServiceHost(net);
         if (net.hostDone) DestroyHost(net);
         ServiceSearch(net);
         FinishClosing(net);
-        ENetSocket hostSocket = net.host ? net.host->socket : ENET_SOCKET_NULL;
+        ENetSocket hostSocket = net.host && !gameServicing ? net.host->socket : ENET_SOCKET_NULL;
         if (hostSocket == ENET_SOCKET_NULL && net.search.socket == ENET_SOCKET_NULL) {
-            net.wake.wait(lock);
+            if (net.host) net.wake.wait_for(lock, std::chrono::milliseconds(kGameServiceSpanMs));
+            else net.wake.wait(lock);
             continue;
         }
         ENetSocket searchSocket = net.search.socket;
@@ -277,6 +284,22 @@ void ServiceHost(NetworkFamily& net) {
     ENetEvent event;
     while (net.host && !net.hostDone && enet_host_service(net.host, &event, 0) > 0) HandleEvent(net, event);
     net.unflushed = false;
+}
+
+// Stops at the first event for the game, which it reads at once: the events behind it wait in
+// ENet for the next call, and the acknowledgements ENet owes for the next flush.
+void ServiceHostForGame(NetworkFamily& net) {
+    net.gameServices += 1;
+    ENetEvent event;
+    while (net.host && !net.hostDone) {
+        net.unflushed = false;
+        if (enet_host_service(net.host, &event, 0) <= 0) return;
+        HandleEvent(net, event);
+        if (!net.events.empty()) {
+            net.unflushed = true;
+            return;
+        }
+    }
 }
 
 void ResetSession(NetworkFamily& net, int peerCount) {

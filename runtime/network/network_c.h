@@ -3,7 +3,10 @@
 // ENet is serviced by the worker, which sleeps on the sockets and handles every datagram as it
 // arrives, so acknowledgements, pings and time-outs keep going while the game loads or waits;
 // ReceiveNet services too when its queue is empty, so a game polling for an answer gets it
-// without waiting for the worker's turn. Every ENet call is made under the family's lock. Hosts
+// without waiting for the worker's turn. While the game polls so (it serviced the host since the
+// worker last looked, kGameServiceSpanMs ago at most), the worker leaves the host to it: both
+// waking for every datagram would only make them take turns for the lock and the processor.
+// Every ENet call is made under the family's lock. Hosts
 // and sockets are created by the commands but destroyed only by the worker (or by the release
 // after the worker has ended), so a socket never closes under the worker's wait. The worker also
 // looks names up, without the lock, so that a frame never waits for a name server.
@@ -15,8 +18,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +46,7 @@ constexpr uint32_t kPeerTimeoutMinMs = 5000;  // ENet's default
 constexpr uint32_t kPeerTimeoutMaxMs = 10000; // a third of ENet's default: a dead game leaves sooner
 constexpr int kCloseWaitMs = 1500;           // the longest the ending waits for peers to confirm
 constexpr int kServiceWaitMs = 5;            // the worker's longest sleep while sockets are open
+constexpr int kGameServiceSpanMs = 2;        // the worker's look at whether the game still services the host
 constexpr int kSearchProbeTimesMs[] = {0, 300, 900};
 constexpr int kSearchWindowMs = 1500;
 constexpr size_t kAddressTextBytes = 16;
@@ -52,10 +58,17 @@ enum class NetEventKind { None = 0, Joined = 1, Left = 2, Text = 3, Number = 4 }
 // The reason a disconnection carries (ENet's event data); a time-out carries 0.
 enum NetDisconnectReason : uint32_t { kTimedOut = 0, kRefusedFull = 1, kRefusedOtherGame = 2, kClosed = 3, kCutOff = 4 };
 
+struct PacketRelease {
+    void operator()(ENetPacket* packet) const { enet_packet_destroy(packet); }
+};
+using OwnedPacket = std::unique_ptr<ENetPacket, PacketRelease>;
+
+// A text stays in the packet it came in, which the event owns: no copy on the way to the game.
 struct NetEvent {
     NetEventKind kind = NetEventKind::None;
     int peer = 0;
-    std::string text;
+    OwnedPacket packet;
+    std::string_view text;       // inside the packet
     double number = 0;
 };
 
@@ -96,6 +109,7 @@ struct NetworkFamily {
     ENetHost* host = nullptr;          // hosting, or the joining game's own end
     bool hostDone = false;             // the worker is to destroy the host
     bool unflushed = false;            // packets queued since the last flush
+    uint64_t gameServices = 0;         // counts the game thread's servicing of the host (ReceiveNet)
     unsigned session = 0;              // counts hosts, joins and closes: a late look-up sees it changed
     NetClock::time_point closeStart;
 
@@ -123,6 +137,8 @@ ValueString AddressText(const ENetAddress& address);   // "a.b.c.d", or "NO_DATA
 ENetHost* CreateHost(const ENetAddress* address, size_t peerCount);
 // Under the lock: hands every pending ENet event to the game's queue and the peer table.
 void ServiceHost(NetworkFamily& net);
+// Under the lock, from the game thread: services the host until the queue holds an event.
+void ServiceHostForGame(NetworkFamily& net);
 // Under the lock: the session's peers get the disconnection (after what was sent); closing.
 void BeginClose(NetworkFamily& net);
 // Under the lock: the session's queue and peer table emptied for a new session.

@@ -37,18 +37,27 @@ bool HasPreamble(const uint8_t* data, size_t size, const char (&magic)[3], uint3
 
 }  // namespace
 
+void WriteText(uint8_t* out, std::string_view text) {
+    out[0] = kTextMessage;
+    if (!text.empty()) std::memcpy(out + 1, text.data(), text.size());
+}
+
+void WriteNumber(uint8_t* out, double number) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    out[0] = kNumberMessage;
+    for (size_t i = 0; i < sizeof bits; ++i) out[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
 std::string EncodeText(std::string_view text) {
-    std::string out(1, static_cast<char>(kTextMessage));
-    out.append(text);
+    std::string out(TextMessageBytes(text.size()), '\0');
+    WriteText(reinterpret_cast<uint8_t*>(out.data()), text);
     return out;
 }
 
 std::string EncodeNumber(double number) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &number, sizeof bits);
-    std::string out(1, static_cast<char>(kNumberMessage));
-    PutUint32(out, static_cast<uint32_t>(bits));
-    PutUint32(out, static_cast<uint32_t>(bits >> 32));
+    std::string out(kNumberMessageBytes, '\0');
+    WriteNumber(reinterpret_cast<uint8_t*>(out.data()), number);
     return out;
 }
 

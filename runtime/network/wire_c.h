@@ -31,6 +31,10 @@ struct DecodedMessage {
     double number = 0;
 };
 
+constexpr size_t TextMessageBytes(size_t textBytes) { return 1 + textBytes; }
+// The message written into `out`, which holds TextMessageBytes or kNumberMessageBytes bytes.
+void WriteText(uint8_t* out, std::string_view text);
+void WriteNumber(uint8_t* out, double number);
 std::string EncodeText(std::string_view text);
 std::string EncodeNumber(double number);
 std::string EncodeWelcome();
