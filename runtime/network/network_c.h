@@ -6,10 +6,10 @@
 // without waiting for the worker's turn. While the game polls so (it serviced the host since the
 // worker last looked, kGameServiceSpanMs ago at most), the worker leaves the host to it: both
 // waking for every datagram would only make them take turns for the lock and the processor.
-// Every ENet call is made under the family's lock. Hosts
-// and sockets are created by the commands but destroyed only by the worker (or by the release
-// after the worker has ended), so a socket never closes under the worker's wait. The worker also
-// looks names up, without the lock, so that a frame never waits for a name server.
+// Every ENet call is made under the family's lock. Hosts and sockets are created by the commands
+// but destroyed only by the worker (or by the release after the worker has ended), so a socket
+// never closes under the worker's wait. The worker also looks names up, without the lock, so
+// that a frame never waits for a name server.
 #pragma once
 
 #include <enet/enet.h>
