@@ -46,7 +46,6 @@ class Header:
 
     def __init__(self, path):
         self.entries = []
-        self.summary = ''
         self.stack = []      # 'namespace', 'public', 'private', 'enum' or 'skip'
         self.code = ''
         self.comments = []
@@ -78,17 +77,16 @@ class Header:
         if self.macro is None:
             match = DEFINE.match(body)
             if not match or not continued:
-                return False
+                return
             params = [p.strip() for p in match.group(2).split(',')]
             self.macro = match.group(1)
             self.macros[self.macro] = (params, [], ' '.join(self.above))
             self.above = []
-            return True
+            return
         if body:
             self.macros[self.macro][1].append(body)
         if not continued:
             self.macro = None
-        return True
 
     def expand(self, code):
         """A macro's use as one entry: its first declaration, and how many more it makes."""
