@@ -1,6 +1,8 @@
 // Network commands: texts and numbers sent to one peer or to all, and the queue of arrivals,
 // joins and leaves read from the game thread.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "network/network.h"
@@ -37,8 +39,8 @@ bool SendMessage(NetworkFamily& net, double peer, size_t bytes, bool reliable, W
     return sent;
 }
 
-// The event leaves the queue: its peer's counts go down, and a read leave frees the number.
-void TakeEvent(NetworkFamily& net, NetEvent& event) {
+// A read event leaves the queue: its peer's counts go down, and a read leave frees the number.
+void TakeEvent(NetworkFamily& net, const NetEvent& event) {
     size_t bytes = event.text.size();
     PeerSlot& slot = net.peers[event.peer - 1];
     if (event.kind == NetEventKind::Text || event.kind == NetEventKind::Number) {
@@ -49,6 +51,36 @@ void TakeEvent(NetworkFamily& net, NetEvent& event) {
     } else if (event.kind == NetEventKind::Left) {
         slot = PeerSlot{};
     }
+}
+
+// The event read last, or an empty one.
+const NetEvent& CurrentEvent(const NetworkFamily& net) {
+    static const NetEvent none;
+    return net.handedRead > 0 ? net.handed[net.handedRead - 1] : none;
+}
+
+double ReadHandedEvent(NetworkFamily& net) { return static_cast<double>(net.handed[net.handedRead++].kind); }
+
+// Under the lock: the handed events read so far leave the queue.
+void SettleReadEvents(NetworkFamily& net) {
+    for (; net.handedTaken < net.handedRead; ++net.handedTaken) TakeEvent(net, net.handed[net.handedTaken]);
+}
+
+// Under the lock: the next batch of queued events, after the host was serviced if none waited.
+double HandOverEvents(NetworkFamily& net) {
+    net.handed.clear();
+    net.handedRead = net.handedTaken = 0;
+    if (net.events.empty() && SessionOpen(net)) {
+        ServiceHostForGame(net);
+    } else if (net.unflushed && SessionOpen(net)) {
+        enet_host_flush(net.host);
+        net.unflushed = false;
+    }
+    if (net.events.empty()) return 0;
+    size_t batch = std::min(net.events.size(), kHandOverEvents);
+    std::move(net.events.begin(), net.events.begin() + batch, std::back_inserter(net.handed));
+    net.events.erase(net.events.begin(), net.events.begin() + batch);
+    return ReadHandedEvent(net);
 }
 
 }  // namespace
@@ -71,42 +103,34 @@ double SendNetNumber(double peer, double number, double reliable) {
     return SendMessage(net, peer, kNumberMessageBytes, ordered, [number](uint8_t* out) { WriteNumber(out, number); }) ? 1 : 0;
 }
 
+// Events of a batch are read without the lock, but for a leave, which frees its peer's number
+// at once; the next batch is taken under the lock.
 double ReceiveNet() {
     NetworkFamily& net = Network();
+    bool more = net.handedRead < net.handed.size();
+    if (more && net.handed[net.handedRead].kind != NetEventKind::Left) return ReadHandedEvent(net);
     std::lock_guard<std::mutex> lock(net.lock);
-    if (net.events.empty() && SessionOpen(net)) {
-        ServiceHostForGame(net);
-    } else if (net.unflushed && SessionOpen(net)) {
-        enet_host_flush(net.host);
-        net.unflushed = false;
+    if (!more) {
+        SettleReadEvents(net);
+        return HandOverEvents(net);
     }
-    if (net.events.empty()) {
-        net.current = NetEvent{};
-        return 0;
-    }
-    net.current = std::move(net.events.front());
-    net.events.pop_front();
-    TakeEvent(net, net.current);
-    return static_cast<double>(net.current.kind);
+    double kind = ReadHandedEvent(net);
+    SettleReadEvents(net);
+    return kind;
 }
 
-double NetEventPeer() {
-    NetworkFamily& net = Network();
-    std::lock_guard<std::mutex> lock(net.lock);
-    return net.current.peer;
-}
+// The event read last is the game thread's: no lock.
+double NetEventPeer() { return CurrentEvent(Network()).peer; }
 
 ValueString NetEventText() {
-    NetworkFamily& net = Network();
-    std::lock_guard<std::mutex> lock(net.lock);
-    if (net.current.kind != NetEventKind::Text) return ValueString("NO_DATA");
-    return ValueString::Join(net.current.text.data(), static_cast<uint32_t>(net.current.text.size()), nullptr, 0);
+    const NetEvent& current = CurrentEvent(Network());
+    if (current.kind != NetEventKind::Text) return ValueString("NO_DATA");
+    return ValueString::Join(current.text.data(), static_cast<uint32_t>(current.text.size()), nullptr, 0);
 }
 
 double NetEventNumber() {
-    NetworkFamily& net = Network();
-    std::lock_guard<std::mutex> lock(net.lock);
-    return net.current.kind == NetEventKind::Number ? net.current.number : 0;
+    const NetEvent& current = CurrentEvent(Network());
+    return current.kind == NetEventKind::Number ? current.number : 0;
 }
 
 double NetDropped() {

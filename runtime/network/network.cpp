@@ -286,8 +286,9 @@ void ServiceHost(NetworkFamily& net) {
     net.unflushed = false;
 }
 
-// Stops at the first event for the game, which it reads at once: the events behind it wait in
-// ENet for the next call, and the acknowledgements ENet owes for the next flush.
+// Past the first event for the game, only what ENet already holds ready is taken in, which
+// costs no system call: later datagrams wait for the next call, and the acknowledgements ENet
+// owes for the next flush.
 void ServiceHostForGame(NetworkFamily& net) {
     net.gameServices += 1;
     ENetEvent event;
@@ -295,11 +296,12 @@ void ServiceHostForGame(NetworkFamily& net) {
         net.unflushed = false;
         if (enet_host_service(net.host, &event, 0) <= 0) return;
         HandleEvent(net, event);
-        if (!net.events.empty()) {
-            net.unflushed = true;
-            return;
-        }
+        if (!net.events.empty()) break;
     }
+    net.unflushed = true;
+    while (net.host && !net.hostDone && net.events.size() < kHandOverEvents &&
+           !enet_list_empty(&net.host->dispatchQueue) && enet_host_service(net.host, &event, 0) > 0)
+        HandleEvent(net, event);
 }
 
 void ResetSession(NetworkFamily& net, int peerCount) {
@@ -309,7 +311,8 @@ void ResetSession(NetworkFamily& net, int peerCount) {
     net.peers.assign(static_cast<size_t>(peerCount), PeerSlot{});
     net.events.clear();
     net.queuedMessages = net.queuedBytes = 0;
-    net.current = NetEvent{};
+    net.handed.clear();
+    net.handedRead = net.handedTaken = 0;
     net.dropped = 0;
 }
 
@@ -341,7 +344,7 @@ void FlushNetwork() {
 
 void StartNetwork() {
     NetworkFamily& net = Network();
-    if (net.started || enet_initialize() != 0) return;
+    if (net.started || InitializeEnet() != 0) return;
     net.started = true;
     net.stopping = false;
     net.worker = std::thread(WorkerLoop);

@@ -39,6 +39,7 @@ constexpr size_t kMaxQueuedMessages = 4096;
 constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxPeerQueuedMessages = 1024;
 constexpr size_t kMaxPeerQueuedBytes = 1024 * 1024;
+constexpr size_t kHandOverEvents = 64;     // events the game thread takes from the queue under one lock
 constexpr int kMalformedLimit = 8;           // malformed messages a peer may send before it is cut off
 constexpr size_t kMaxEnetPacketBytes = 65 * 1024;
 constexpr size_t kMaxEnetWaitingBytes = 1024 * 1024;
@@ -123,21 +124,29 @@ struct NetworkFamily {
 
     std::vector<PeerSlot> peers;       // peer number n is peers[n - 1]
     std::deque<NetEvent> events;
-    size_t queuedMessages = 0;
+    size_t queuedMessages = 0;         // counts what is waiting to be read, handed-over events included
     size_t queuedBytes = 0;
-    NetEvent current;                  // the event read last
     double dropped = 0;
+
+    // The game thread's alone, read without the lock: events taken from the queue in one batch,
+    // the last read of them being the current event; they leave the queue's counts at the next.
+    std::vector<NetEvent> handed;
+    size_t handedRead = 0;
+    size_t handedTaken = 0;            // those of them already out of the counts
 
     GameSearch search;
 };
 NetworkFamily& Network();
 
 ValueString AddressText(const ENetAddress& address);   // "a.b.c.d", or "NO_DATA"
+// enet_initialize, with ENet's small blocks kept for reuse by the thread that freed them.
+int InitializeEnet();
 // An ENet host with the family's channels and its lower packet and waiting-data limits.
 ENetHost* CreateHost(const ENetAddress* address, size_t peerCount);
 // Under the lock: hands every pending ENet event to the game's queue and the peer table.
 void ServiceHost(NetworkFamily& net);
-// Under the lock, from the game thread: services the host until the queue holds an event.
+// Under the lock, from the game thread: services the host until the queue holds an event, then
+// takes in what ENet already holds ready, up to a batch.
 void ServiceHostForGame(NetworkFamily& net);
 // Under the lock: the session's peers get the disconnection (after what was sent); closing.
 void BeginClose(NetworkFamily& net);

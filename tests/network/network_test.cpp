@@ -143,6 +143,24 @@ TEST_F(NetworkTest, AFullHostRefusesAndReusesANumberOnlyAfterItsLeaveIsRead) {
     EXPECT_EQ(joined.peer, 1);
 }
 
+// Events are read in batches; a leave behind messages in one still frees its number the moment
+// it is read, with no further ReceiveNet before the next peer comes.
+TEST_F(NetworkTest, ALeaveReadBehindMessagesFreesItsNumberAtOnce) {
+    int port = Host(1);
+    ASSERT_NE(port, 0);
+    auto first = JoinPeer(port);
+    ASSERT_EQ(NextEvent().kind, 1) << first->Output();
+    ASSERT_EQ(SendNetText(1, "!burst 50 10", kReliable), 1);
+    ASSERT_EQ(first->WaitExit(), 0) << first->Output();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(NextEvent().kind, 3) << "message " << i;
+    ASSERT_EQ(NextEvent().kind, 2);
+    auto second = JoinPeer(port);
+    EXPECT_TRUE(second->Says("state 3")) << second->Output();
+    Event joined = NextEvent();
+    EXPECT_EQ(joined.kind, 1);
+    EXPECT_EQ(joined.peer, 1);
+}
+
 TEST_F(NetworkTest, APeerOfAnotherGameIsRefused) {
     int port = Host(4, "racer 1.2");
     ASSERT_NE(port, 0);
