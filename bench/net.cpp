@@ -1,6 +1,9 @@
 // Network: the runtime's network commands against a plain ENet pair, two processes on
-// 127.0.0.1 each way. This program hosts; a copy of itself joins (`net ours-echo PORT`,
-// `net enet-echo PORT`) and answers. Both poll the same way, as a game loop that never blocks
+// 127.0.0.1 each way. For each round this program starts a hosting copy of itself (`net
+// ours-host`, `net enet-host`), which starts a joining one (`net ours-echo PORT`, `net enet-echo
+// PORT`) that answers; the hosting copy prints its figures. Each side's host is a process of its
+// own, so that the plain ENet pair runs on ENet as it comes: the runtime gives ENet its own
+// allocation functions, which hold for the whole process. Both poll the same way, as a game loop that never blocks
 // on the network: read until nothing is there, then yield the processor (ENet's side with
 // enet_host_service(host, event, 0), ours with ReceiveNet). Texts of 32 bytes go on the
 // reliable, ordered channel.
@@ -9,11 +12,13 @@
 //   the host keeping at most 512 unacknowledged (a game's own flow control: a game reading
 //   once a frame stays within our queue's limits that way); messages a second until the last
 //   is acknowledged.
-// A game's process always runs other threads (sound, the software renderer's), and so does
-// this one (the network's worker); the plain ENet side's joining process gets an idle thread
-// too, since glibc's allocator, which ENet calls for every packet, takes a shortcut in a
-// process that never had a second thread. The same side run single-threaded is printed too.
-// The sides take turns in rounds, each round with fresh joining processes; medians count.
+// A game's process always runs other threads (sound, the software renderer's), and so do ours
+// (the network's worker); the plain ENet side's processes get an idle thread each too, since
+// glibc's allocator, which ENet calls for every packet, takes a shortcut in a process that never
+// had a second thread. The same side run single-threaded is printed too. Both processes' CPU
+// time while streaming is printed as well: each polls without blocking, so it counts waiting
+// too, but it moves less than the clock when the machine is busy with other work.
+// The sides take turns in rounds, each round with fresh processes; medians count.
 // Last line `net: rtt ours/enet = R, msgs ours/enet = T` (R below 1 or T above 1: ours is faster).
 #include <enet/enet.h>
 
@@ -32,6 +37,7 @@
 #include "core/lifecycle_c.h"
 #include "kestrel.h"
 #include "network/network_lifecycle_c.h"
+#include "platform/clock.h"
 
 using namespace kestrel;
 
@@ -46,6 +52,7 @@ constexpr long kWindow = 512;
 constexpr size_t kMessageBytes = 32;
 constexpr double kWaitCapMs = 10000;      // for anything a healthy run does within a second
 constexpr double kChildGraceMs = 5000;
+constexpr double kRoundCapMs = 60000;
 constexpr char kTrip = 'p', kStream = 's', kQuit = 'q';
 constexpr const char* kIdentity = "net bench";
 
@@ -145,19 +152,24 @@ bool WaitFor(Link& link, Got wanted) {
     return WaitFor(link, wanted, [](char, double) {});
 }
 
-// The joining side: echoes trips, acknowledges the stream, leaves on the quit text.
+// The joining side: echoes trips, acknowledges the stream, leaves on the quit text; it prints
+// its CPU time from the stream's first text to the quit text.
 template <typename Link>
 int Answer(Link& link) {
     long streamed = 0;
     bool quit = false;
+    double streamCpuStart = 0;
     bool joined = WaitFor(link, Got::Joined);
     while (joined && !quit) {
         joined = WaitFor(link, Got::Text, [&](char first, double) {
             if (first == kTrip) link.Echo();
+            if (first == kStream && streamed == 0) streamCpuStart = platform::ProcessCpuMs();
             if (first == kStream && ++streamed % kAckEvery == 0) link.SendNumber(double(streamed));
             if (first == kQuit) quit = true;
         });
     }
+    if (quit) std::printf("cpu %.3f\n", platform::ProcessCpuMs() - streamCpuStart);
+    std::fflush(stdout);
     return quit ? 0 : 1;
 }
 
@@ -214,6 +226,8 @@ int AnswerEnet(const char* port) {
 struct Figures {
     double tripUs = 0;
     double messagesPerSecond = 0;
+    double hostCpuMs = 0;     // while streaming
+    double echoCpuMs = 0;
 };
 
 // One round on a connected pair: the round trips, then the stream.
@@ -228,6 +242,7 @@ bool Measure(Link& link, Figures& figures) {
     }
     figures.tripUs = bench::Median(trips);
     long sent = 0, acknowledged = 0;
+    double cpuStart = platform::ProcessCpuMs();
     double start = bench::MonotonicMs(), end = start + kWaitCapMs;
     char first = 0;
     double number = 0;
@@ -239,6 +254,7 @@ bool Measure(Link& link, Figures& figures) {
         if (got == Got::Nothing) std::this_thread::yield();
     }
     figures.messagesPerSecond = double(kStreamMessages) / ((bench::MonotonicMs() - start) / 1000);
+    figures.hostCpuMs = platform::ProcessCpuMs() - cpuStart;
     return true;
 }
 
@@ -248,6 +264,7 @@ bool Round(Link& link, const char* echoMode, int port, Figures& figures) {
     bench::Child child({"/proc/self/exe", echoMode, std::to_string(port)});
     bool measured = child.Started() && WaitFor(link, Got::Joined) && Measure(link, figures);
     if (measured) measured = link.Send(Link::MakeText(Message(kQuit))) && WaitFor(link, Got::Left);
+    if (measured) measured = std::sscanf(child.ReadLine(kChildGraceMs).c_str(), "cpu %lf", &figures.echoCpuMs) == 1;
     child.Stop(kChildGraceMs);
     return measured;
 }
@@ -266,45 +283,82 @@ int HostEnet(Enet& enet) {
 }
 
 enum Side { kOurs, kEnet, kEnetAlone, kSides };
+const char* const kHostModes[kSides] = {"ours-host", "enet-host", "enet-alone-host"};
 const char* const kEchoModes[kSides] = {"ours-echo", "enet-echo", "enet-alone-echo"};
 
-int Compare() {
+bool RoundOurs(Figures& figures) {
     StartNetwork();
     Ours ours;
+    int port = HostOurs();
+    bool measured = port != 0 && Round(ours, kEchoModes[kOurs], port, figures);
+    ReleaseNetwork();
+    return measured;
+}
+
+bool RoundEnet(Side side, Figures& figures) {
+    if (enet_initialize() != 0) return false;
     Enet enet;
-    int oursPort = HostOurs(), enetPort = HostEnet(enet);
-    if (!oursPort || !enetPort) {
-        std::fprintf(stderr, "could not host on 127.0.0.1\n");
-        return 1;
-    }
-    std::vector<double> trips[kSides], rates[kSides];
+    int port = HostEnet(enet);
+    bool measured = port != 0 && Round(enet, kEchoModes[side], port, figures);
+    enet.Forget();
+    if (enet.host) enet_host_destroy(enet.host);
+    enet_deinitialize();
+    return measured;
+}
+
+// A hosting process: one round, its figures on a line.
+int HostRound(Side side) {
+    std::unique_ptr<IdleThread> idle;
+    if (side == kEnet) idle = std::make_unique<IdleThread>();
+    Figures figures;
+    if (!(side == kOurs ? RoundOurs(figures) : RoundEnet(side, figures))) return 1;
+    std::printf("figures %.4f %.1f %.4f %.4f\n", figures.tripUs, figures.messagesPerSecond, figures.hostCpuMs,
+                figures.echoCpuMs);
+    return 0;
+}
+
+bool RunRound(Side side, Figures& figures) {
+    bench::Child host({"/proc/self/exe", kHostModes[side]});
+    std::string line = host.ReadLine(kRoundCapMs);
+    host.Stop(kChildGraceMs);
+    return std::sscanf(line.c_str(), "figures %lf %lf %lf %lf", &figures.tripUs, &figures.messagesPerSecond,
+                       &figures.hostCpuMs, &figures.echoCpuMs) == 4;
+}
+
+// Both processes' CPU time a streamed message, in microseconds.
+double CpuUsPerMessage(const Figures& figures) {
+    return (figures.hostCpuMs + figures.echoCpuMs) * 1000 / double(kStreamMessages);
+}
+
+int Compare() {
+    std::vector<double> trips[kSides], rates[kSides], cpus[kSides];
     for (int round = 0; round < kRounds; ++round) {
         for (int turn = 0; turn < kSides; ++turn) {
-            int side = (round + turn) % kSides;
+            Side side = Side((round + turn) % kSides);
             Figures figures;
-            bool ok = side == kOurs ? Round(ours, kEchoModes[side], oursPort, figures)
-                                    : Round(enet, kEchoModes[side], enetPort, figures);
-            if (!ok) {
-                std::fprintf(stderr, "round %d of %s failed\n", round, kEchoModes[side]);
+            if (!RunRound(side, figures)) {
+                std::fprintf(stderr, "round %d of %s failed\n", round, kHostModes[side]);
                 return 1;
             }
             trips[side].push_back(figures.tripUs);
             rates[side].push_back(figures.messagesPerSecond);
+            cpus[side].push_back(CpuUsPerMessage(figures));
         }
     }
-    enet.Forget();
-    enet_host_destroy(enet.host);
-    ReleaseNetwork();
-    double trip[kSides], rate[kSides];
+    double trip[kSides], rate[kSides], cpu[kSides];
     for (int side = 0; side < kSides; ++side) {
         trip[side] = bench::Median(trips[side]);
         rate[side] = bench::Median(rates[side]);
+        cpu[side] = bench::Median(cpus[side]);
     }
     std::printf("round trip of a %zu-byte text: ours %.1f us, enet %.1f us, enet single-threaded %.1f us "
                 "(medians of %d rounds of %d)\n",
                 kMessageBytes, trip[kOurs], trip[kEnet], trip[kEnetAlone], kRounds, kTrips);
     std::printf("stream of %ld texts: ours %.0f, enet %.0f, enet single-threaded %.0f messages a second\n",
                 kStreamMessages, rate[kOurs], rate[kEnet], rate[kEnetAlone]);
+    std::printf("cpu time a streamed message, both processes: ours %.2f us, enet %.2f us, enet single-threaded "
+                "%.2f us (cpu enet/ours = %.2f)\n",
+                cpu[kOurs], cpu[kEnet], cpu[kEnetAlone], cpu[kEnet] / cpu[kOurs]);
     std::printf("single-threaded reference: rtt ours/enet = %.2f, msgs ours/enet = %.2f\n",
                 trip[kOurs] / trip[kEnetAlone], rate[kOurs] / rate[kEnetAlone]);
     std::printf("net: rtt ours/enet = %.2f, msgs ours/enet = %.2f\n", trip[kOurs] / trip[kEnet],
@@ -317,6 +371,8 @@ int Compare() {
 int main(int argc, char** argv) {
     LinkRuntimeFloors();
     std::string mode = argc > 1 ? argv[1] : "";
+    for (int side = 0; side < kSides; ++side)
+        if (mode == kHostModes[side] && argc == 2) return HostRound(Side(side));
     if (mode == kEchoModes[kOurs] && argc == 3) return AnswerOurs(argv[2]);
     if ((mode == kEchoModes[kEnet] || mode == kEchoModes[kEnetAlone]) && argc == 3) {
         std::unique_ptr<IdleThread> idle;
