@@ -3,10 +3,10 @@
 // ours-host`, `net enet-host`), which starts a joining one (`net ours-echo PORT`, `net enet-echo
 // PORT`) that answers; the hosting copy prints its figures. Each side's host is a process of its
 // own, so that the plain ENet pair runs on ENet as it comes: the runtime gives ENet its own
-// allocation functions, which hold for the whole process. Both poll the same way, as a game loop that never blocks
-// on the network: read until nothing is there, then yield the processor (ENet's side with
-// enet_host_service(host, event, 0), ours with ReceiveNet). Texts of 32 bytes go on the
-// reliable, ordered channel.
+// allocation functions, which hold for the whole process. Both poll the same way, as a game
+// loop that never blocks on the network: read until nothing is there, then yield the processor
+// (ENet's side with enet_host_service(host, event, 0), ours with ReceiveNet). Texts of 32 bytes
+// go on the reliable, ordered channel.
 //   round trip: a text sent, echoed back and read; the median of many.
 //   messages: a stream of texts, the joining side acknowledging every 64th with a number and
 //   the host keeping at most 512 unacknowledged (a game's own flow control: a game reading
