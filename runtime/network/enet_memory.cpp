@@ -9,8 +9,22 @@
 
 #include "network/network_c.h"
 
+// Under AddressSanitizer ENet keeps the system's allocator, so a kept block cannot hide a use
+// after free.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ENET_KEEPS_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ENET_KEEPS_BLOCKS 0
+#endif
+#endif
+#ifndef KESTREL_ENET_KEEPS_BLOCKS
+#define KESTREL_ENET_KEEPS_BLOCKS 1
+#endif
+
 namespace kestrel {
 
+#if KESTREL_ENET_KEEPS_BLOCKS
 namespace {
 
 constexpr size_t kHeaderBytes = alignof(std::max_align_t);  // the block's size class, keeping the alignment
@@ -77,10 +91,15 @@ void Release(void* memory) {
 }
 
 }  // namespace
+#endif
 
 int InitializeEnet() {
+#if KESTREL_ENET_KEEPS_BLOCKS
     ENetCallbacks callbacks{Allocate, Release, nullptr};
     return enet_initialize_with_callbacks(ENET_VERSION, &callbacks);
+#else
+    return enet_initialize();
+#endif
 }
 
 }  // namespace kestrel
