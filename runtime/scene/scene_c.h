@@ -82,6 +82,16 @@ struct DrawnView {
     uint64_t frame = 0;              // 0 = nothing drawn yet
 };
 
+// A run of 3D drawing: objects drawn one after another with no other GL use between them. The
+// 2D state is saved once at its first object and lent to the run (render/lent_gl_state_c.h);
+// camera, lights and fog are set once and again only when changed during the run.
+struct SceneRun {
+    bool active = false;
+    uint64_t settingsSeen = 0;       // the settings generation the run has set up
+    int viewport[4] = {0, 0, 0, 0};
+    Mat4 view{};
+};
+
 struct SceneHit {
     double distance = -1;
     Vec3 point{};
@@ -108,6 +118,8 @@ struct SceneState {
     SceneHit lastHit;
     bool depthCleared = false;       // this frame's first 3D drawing cleared the depth buffer
     uint64_t depthFrame = 0;         // the frame that cleared it
+    uint64_t settingsGeneration = 1; // counts changes of the camera, lights and fog
+    SceneRun run;
     SceneLinks links;
 };
 
@@ -117,6 +129,8 @@ void StartScene();                      // start-up: every slot empty, camera an
 void ReleaseScene();                    // ending: the slots freed; commands find none until a start
 void ReleaseSceneWithWindow(bool glUsable);  // the textures go with the window
 void InstallSceneLinks(const SceneLinks& links);
+// Ends a run of 3D drawing, the 2D state put back when `restore` (else its context is gone).
+void EndSceneRun(bool restore);
 
 bool MeshSlotFromNumber(double number, int& slot);
 bool ObjectFromNumber(double number, int& object);

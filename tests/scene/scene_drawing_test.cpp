@@ -8,6 +8,7 @@
 
 #include "core/frame.h"
 #include "gfx2d/frame_reuse.h"
+#include "render/lent_gl_state_c.h"
 #include "scene_fixture.h"
 
 namespace kestrel::test {
@@ -248,6 +249,7 @@ TEST_F(SceneDrawing, TwoDDrawnAfterThreeDLandsOnTopWithItsOwnState) {
     PlaceObject(0, 0, 0, 0, 0);
     ColourObject(0, Packed(0xFF0000), 0.75);
     DrawObject(0);
+    ReclaimGlState();  // what any 2D drawing does first
     EXPECT_TRUE(Snapshot() == before) << "the 2D state changed";
     Restart();
     DrawObject(0);
@@ -281,6 +283,30 @@ TEST_F(SceneDrawing, WithFrameReuseEveryFrameDrawing3DIsShown) {
         EXPECT_EQ(GetPixel(31, 31), Packed(0x0000FF));
         PresentFrame();
         EXPECT_NE(platform::WindowSwapCount(), swaps);
+    }
+    SetFrameReuse(0);
+}
+
+// Objects drawn one after another share their saved 2D state: 2D drawn between two of them must
+// still land over the first and under the second, whether it is recorded or drawn at once.
+TEST_F(SceneDrawing, TwoDBetweenTwoObjectsLiesBetweenThem) {
+    ASSERT_EQ(Load("quad.obj", QuadObj(), 0), 1);
+    SetCamera(0, 0, 3, 0, 0, 0);
+    PlaceObject(0, 0, 0, 0, 0);
+    ColourObject(0, Packed(0xFF0000), 1);
+    PlaceObject(1, 0, 0, 0, 0);
+    ScaleObject(1, 0.25, 0.25, 1);  // about 9 pixels across
+    ColourObject(1, Packed(0x0000FF), 1);
+    for (int reuse : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "frame reuse " << reuse);
+        SetFrameReuse(reuse);
+        PresentFrame();
+        DrawObject(0);
+        DrawRect(20, 20, 24, 24, Packed(0x00FF00));
+        DrawObject(1);
+        EXPECT_EQ(GetPixel(kCentre, kCentre), Packed(0x0000FF));
+        EXPECT_EQ(GetPixel(22, 22), Packed(0x00FF00));
+        EXPECT_EQ(GetPixel(16, kCentre), Packed(0xFF0000));
     }
     SetFrameReuse(0);
 }
