@@ -34,7 +34,9 @@ const Mesh* LoadedMesh(double number) {
     return &Scene().meshes[size_t(slot)];
 }
 
+// A name deleted while bound is bound no more.
 void DeleteTexture(Mesh& mesh, bool glUsable) {
+    if (mesh.texture != 0) Scene().run.ForgetTexture();
     if (mesh.texture != 0 && glUsable) glDeleteTextures(1, &mesh.texture);
     mesh.texture = 0;
 }

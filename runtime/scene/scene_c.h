@@ -82,16 +82,6 @@ struct DrawnView {
     uint64_t frame = 0;              // 0 = nothing drawn yet
 };
 
-// A run of 3D drawing: objects drawn one after another with no other GL use between them. The
-// 2D state is saved once at its first object and lent to the run (render/lent_gl_state_c.h);
-// camera, lights and fog are set once and again only when changed during the run.
-struct SceneRun {
-    bool active = false;
-    uint64_t settingsSeen = 0;       // the settings generation the run has set up
-    int viewport[4] = {0, 0, 0, 0};
-    Mat4 view{};
-};
-
 struct SceneHit {
     double distance = -1;
     Vec3 point{};
@@ -105,6 +95,22 @@ struct SpriteTexture {
 struct SceneLinks {
     bool (*spriteTexture)(int slot, SpriteTexture& texture) = nullptr;
     void (*drawingImmediately)() = nullptr;  // 3D is never recorded: the frame counts as changed
+};
+
+// A run of 3D drawing: objects drawn one after another with no other GL use between them. The
+// 2D state is saved once at its first object and lent to the run (render/lent_gl_state_c.h);
+// camera, lights and fog are set once and again only when changed during the run.
+struct SceneRun {
+    bool active = false;
+    uint64_t settingsSeen = 0;       // the settings generation the run has set up
+    int viewport[4] = {0, 0, 0, 0};
+    Mat4 view{};
+    SpriteTexture texture{0, 0, 0};  // bound by the run, with the texture matrix's scale; none yet
+    const float* positions = nullptr;  // the arrays given to GL
+    const float* normals = nullptr;
+    const float* uvs = nullptr;
+
+    void ForgetTexture() { texture = {0, 0, 0}; }  // another binding was made: the next binds again
 };
 
 struct SceneState {

@@ -64,6 +64,7 @@ void UploadOwnTexture(Mesh& mesh) {
         std::copy_n(picture.Row(picture.height - 1 - y), rowBytes, rows.data() + size_t(y) * rowBytes);
     glGenTextures(1, &mesh.texture);
     glBindTexture(GL_TEXTURE_2D, mesh.texture);
+    Scene().run.ForgetTexture();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -74,25 +75,26 @@ void UploadOwnTexture(Mesh& mesh) {
                  rows.data());
 }
 
-// Binds the texture the mesh is drawn with and scales v and u to the part it covers; false
-// when it is drawn untextured.
-bool BindMeshTexture(Mesh& mesh, const SceneLinks& links) {
+// The texture the mesh is drawn with and the part of it its picture covers; false when it is
+// drawn untextured.
+bool MeshTexture(Mesh& mesh, const SceneLinks& links, SpriteTexture& use) {
     if (mesh.uvs.empty()) return false;
-    if (mesh.sprite >= 0) {
-        SpriteTexture sprite;
-        if (!links.spriteTexture || !links.spriteTexture(mesh.sprite, sprite) || sprite.texture == 0) return false;
-        glBindTexture(GL_TEXTURE_2D, sprite.texture);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glScaled(sprite.coveredU, sprite.coveredV, 1);
-        return true;
-    }
+    if (mesh.sprite >= 0) return links.spriteTexture && links.spriteTexture(mesh.sprite, use) && use.texture != 0;
     if (mesh.picture.width == 0) return false;
     if (mesh.texture == 0) UploadOwnTexture(mesh);
-    glBindTexture(GL_TEXTURE_2D, mesh.texture);
+    use = {mesh.texture, 1, 1};
+    return true;
+}
+
+// Binds the texture and scales u and v to the covered part, unless the run has them so already.
+void BindTexture(SceneRun& run, const SpriteTexture& use) {
+    const SpriteTexture& bound = run.texture;
+    if (bound.texture == use.texture && bound.coveredU == use.coveredU && bound.coveredV == use.coveredV) return;
+    glBindTexture(GL_TEXTURE_2D, use.texture);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    return true;
+    glScaled(use.coveredU, use.coveredV, 1);
+    run.texture = use;
 }
 
 // Lights are given in world space, so they are set with only the camera on the model view.
@@ -171,12 +173,13 @@ void UseFirstTextureUnitOnly() {
     if (gl.glClientActiveTextureARB) gl.glClientActiveTextureARB(GL_TEXTURE0);
 }
 
-void DrawMeshArrays(const Mesh& mesh, bool textured) {
-    glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-    glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+// The arrays are given again only when they moved: a run of objects of one mesh gives them once.
+void DrawMeshArrays(SceneRun& run, const Mesh& mesh, bool textured) {
+    if (run.positions != mesh.positions.data()) glVertexPointer(3, GL_FLOAT, 0, run.positions = mesh.positions.data());
+    if (run.normals != mesh.normals.data()) glNormalPointer(GL_FLOAT, 0, run.normals = mesh.normals.data());
     if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, mesh.uvs.data());
+        if (run.uvs != mesh.uvs.data()) glTexCoordPointer(2, GL_FLOAT, 0, run.uvs = mesh.uvs.data());
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
@@ -233,6 +236,7 @@ void BeginRun(SceneState& scene) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     LendGlState(GiveBack2DState);
+    scene.run = SceneRun{};
     scene.run.active = true;
 
     glGetIntegerv(GL_VIEWPORT, scene.run.viewport);
@@ -260,15 +264,20 @@ void DrawInRun(SceneState& scene, SceneObject& object, Mesh& mesh) {
     } else {
         glDisable(GL_BLEND);
     }
-    bool textured = BindMeshTexture(mesh, scene.links);
-    if (textured) glEnable(GL_TEXTURE_2D);
-    else glDisable(GL_TEXTURE_2D);
+    SpriteTexture texture;
+    bool textured = MeshTexture(mesh, scene.links, texture);
+    if (textured) {
+        BindTexture(scene.run, texture);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
     Mat4 model = ObjectMatrix(object);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(scene.run.view.data());
     glMultMatrixd(model.data());
     glColor4fv(object.colour);
-    DrawMeshArrays(mesh, textured);
+    DrawMeshArrays(scene.run, mesh, textured);
     RecordDrawn(scene, object, model);
 }
 

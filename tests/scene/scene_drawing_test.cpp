@@ -294,8 +294,8 @@ TEST_F(SceneDrawing, TwoDBetweenTwoObjectsLiesBetweenThem) {
     SetCamera(0, 0, 3, 0, 0, 0);
     PlaceObject(0, 0, 0, 0, 0);
     ColourObject(0, Packed(0xFF0000), 1);
-    PlaceObject(1, 0, 0, 0, 0);
-    ScaleObject(1, 0.25, 0.25, 1);  // about 9 pixels across
+    PlaceObject(1, 0, 0, 0, 0.5);
+    ScaleObject(1, 0.25, 0.25, 1);  // about 11 pixels across
     ColourObject(1, Packed(0x0000FF), 1);
     for (int reuse : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "frame reuse " << reuse);
