@@ -1,8 +1,8 @@
 // GL state lent to a run of drawing: the 3D scene saves the 2D state once when its first object
 // of a run is drawn, leaves its own state set between objects, and leaves here how to put the
-// saved state back. Whatever uses GL next (a 2D drawing command, the frame record, the end of
-// the frame, the window being reset, video) reclaims it first, so no one else ever sees the
-// lent state.
+// saved state back. Whatever uses GL next (a 2D drawing command or texture binding, the frame
+// record, the end of the frame, the window being reset, video) reclaims it first, so no one
+// else ever sees the lent state.
 #pragma once
 
 namespace kestrel {

@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "core/frame.h"
 #include "gfx2d/frame_reuse.h"
+#include "gfx2d/image_saving.h"
 #include "render/lent_gl_state_c.h"
 #include "scene_fixture.h"
 
@@ -178,6 +180,33 @@ TEST_F(SceneDrawing, SpritePictureReplacesTheMeshTexture) {
     ColourObject(0, Packed(0x808080), 1);
     DrawObject(0);
     EXPECT_EQ(Rgb(kCentre, kCentre), 0x808080u);
+}
+
+// What binds another texture between two objects must not leave it to the second one.
+TEST_F(SceneDrawing, TexturesBoundBetweenObjectsDoNotStick) {
+    ASSERT_EQ(Load("quad.obj", QuadObj(), 0), 1);
+    MakeSprite(5, 2, 2, kTexels);
+    MakeSprite(6, 1, 1, {0x808080FF});
+    SetMeshSprite(0, 5);
+    SetCamera(0, 0, 2.5, 0, 0, 0);
+    PlaceObject(0, 0, 0, 0, 0);
+    const std::pair<const char*, std::function<void()>> between[] = {
+        {"saving a sprite without a colour key (nothing drawn to probe it)",
+         [&] {
+             Sprites().spriteColourKey = kNoColourKey;
+             SaveSprite(dir.File("six.bmp").c_str(), 6);
+         }},
+        {"drawing a sprite", [] { DrawSprite(6, -10, -10); }},
+    };
+    for (const auto& [name, action] : between) {
+        SCOPED_TRACE(name);
+        Restart();
+        DrawObject(0);
+        action();
+        Restart();
+        DrawObject(0);
+        ExpectQuadrants(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+    }
 }
 
 TEST_F(SceneDrawing, CameraPutsWorldPointsOnKnownPixels) {
