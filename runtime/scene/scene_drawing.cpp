@@ -17,8 +17,8 @@
 
 #include "base/numbers_c.h"
 #include "platform/window.h"
-#include "render/lent_gl_state_c.h"
 #include "render/gl_functions_c.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 #include "scene/scene.h"
 #include "scene/scene_c.h"
