@@ -38,10 +38,10 @@ std::string NameOf(int object) {
     return "ball " + std::to_string(object - kFirstBall + 1);
 }
 
-void LoadModels() {
-    LoadMesh("crate.obj", kCrateMesh);
-    LoadMesh("ball.gltf", kBallMesh);
-    LoadMesh("floor.obj", kFloorMesh);
+// False when a model did not load (the error log says which).
+bool LoadModels() {
+    const double crateLoaded = LoadMesh("crate.obj", kCrateMesh), ballLoaded = LoadMesh("ball.gltf", kBallMesh),
+                 floorLoaded = LoadMesh("floor.obj", kFloorMesh);
     PlaceObject(kCrate, kCrateMesh, 0, kCrateY, 0);
     PlaceObject(kFloor, kFloorMesh, 0, 0, kFloorNearZ);
     for (int i = 0; i < kBalls; ++i) {
@@ -49,6 +49,7 @@ void LoadModels() {
         double side = i % 2 == 0 ? -1 : 1;
         PlaceObject(object, kBallMesh, side * kBallX, 1, -(i / 2) * kBallSpacing - 1);
     }
+    return crateLoaded && ballLoaded && floorLoaded;
 }
 
 void SetUpWorld() {
@@ -75,10 +76,10 @@ std::string PickedLine(int picked, double distance) {
 }  // namespace
 
 void GameMain() {
-    LoadModels();
+    bool loaded = LoadModels();
     SetUpWorld();
     ShowPicked(-1);
-    std::string status = "Click an object to pick it.";
+    std::string status = loaded ? "Click an object to pick it." : "A model did not load: see ErrorLog.txt.";
     bool buttonWasDown = false;
     for (;;) {
         double width = 0, height = 0;

@@ -23,7 +23,7 @@ int Redness(Rgb c) { return c.r - c.b; }
 class Scene : public ExampleGame {
 protected:
     void StartScene() {
-        Start("scene", {"crate.obj", "crate.mtl", "crate.bmp", "ball.gltf", "floor.obj"});
+        Start("scene", {"crate.obj", "crate.mtl", "crate.bmp", "ball.gltf", "ball.bin", "floor.obj"});
         // A window shot before its first frame is black: the sky tells a drawn frame.
         ASSERT_TRUE(ShowsSoon([&] {
             return Near(Pixel(kNothing.x, kNothing.y), kSky) && !Near(Pixel(kCrateX, kCrateY), kSky, 30);

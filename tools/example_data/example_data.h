@@ -33,7 +33,8 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> CrateObj();   // a cube of side 2 wearing crate.bmp through crate.mtl
 std::vector<uint8_t> CrateMtl();
 Picture CrateTexture();            // 64 x 64 planks in a frame
-std::vector<uint8_t> BallGltf();   // a smooth unit sphere, glTF 2.0 with its buffer inline
+std::vector<uint8_t> BallGltf();   // a smooth unit sphere, glTF 2.0 reading ball.bin
+std::vector<uint8_t> BallBuffer(); // its positions (also its normals), then 16-bit indices
 std::vector<uint8_t> FloorObj();   // 40 wide, 80 deep, facing up, its near edge at z = 0
 
 }  // namespace example_data

@@ -56,7 +56,7 @@ std::vector<File> FilesOf(const std::string& example) {
     if (example == "sound") return {Written("blip.wav", Blip), Written("tune.wav", Tune)};
     if (example == "scene")
         return {Written("crate.obj", CrateObj), Written("crate.mtl", CrateMtl), Bmp("crate.bmp", CrateTexture),
-                Written("ball.gltf", BallGltf), Written("floor.obj", FloorObj)};
+                Written("ball.gltf", BallGltf), Written("ball.bin", BallBuffer), Written("floor.obj", FloorObj)};
     return {};
 }
 

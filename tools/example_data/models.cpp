@@ -1,6 +1,6 @@
 // The scene example's models: a crate (OBJ with its MTL and a BMP texture), a ball (glTF 2.0 with
-// its buffer inline) and a floor (OBJ). Numbers are written with fixed precision, so two runs
-// write the same bytes.
+// its buffer in a file beside it) and a floor (OBJ). Numbers are written with fixed precision,
+// so two runs write the same bytes.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,22 +29,6 @@ template <typename T>
 void Append(std::vector<uint8_t>& out, const std::vector<T>& values) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(values.data());
     out.insert(out.end(), p, p + values.size() * sizeof(T));
-}
-
-std::string Base64(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = uint32_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= bytes[i + 2];
-        const size_t present = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        out += digits[(group >> 18) & 63];
-        out += digits[(group >> 12) & 63];
-        out += present > 1 ? digits[(group >> 6) & 63] : '=';
-        out += present > 2 ? digits[group & 63] : '=';
-    }
-    return out;
 }
 
 }  // namespace
@@ -93,40 +77,58 @@ Picture CrateTexture() {
     return picture;
 }
 
+namespace {
+
 // A unit sphere, smooth: its normals are its positions.
-std::vector<uint8_t> BallGltf() {
+struct Ball {
     std::vector<float> positions;
     std::vector<uint16_t> indices;
+};
+
+Ball MakeBall() {
+    Ball ball;
     for (int stack = 0; stack <= kBallStacks; ++stack)
         for (int slice = 0; slice <= kBallSlices; ++slice) {
             const double a = kPi * stack / kBallStacks, b = 2 * kPi * slice / kBallSlices;
-            positions.insert(positions.end(), {float(std::sin(a) * std::cos(b)), float(std::cos(a)),
-                                               float(-std::sin(a) * std::sin(b))});
+            ball.positions.insert(ball.positions.end(), {float(std::sin(a) * std::cos(b)), float(std::cos(a)),
+                                                         float(-std::sin(a) * std::sin(b))});
         }
     auto at = [](int stack, int slice) { return uint16_t(stack * (kBallSlices + 1) + slice); };
     // At the poles one of a cell's two triangles has no area and is left out.
     for (int stack = 0; stack < kBallStacks; ++stack)
         for (int slice = 0; slice < kBallSlices; ++slice) {
-            if (stack > 0) indices.insert(indices.end(), {at(stack, slice), at(stack + 1, slice + 1), at(stack, slice + 1)});
+            if (stack > 0)
+                ball.indices.insert(ball.indices.end(), {at(stack, slice), at(stack + 1, slice + 1), at(stack, slice + 1)});
             if (stack < kBallStacks - 1)
-                indices.insert(indices.end(), {at(stack, slice), at(stack + 1, slice), at(stack + 1, slice + 1)});
+                ball.indices.insert(ball.indices.end(), {at(stack, slice), at(stack + 1, slice), at(stack + 1, slice + 1)});
         }
+    return ball;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BallBuffer() {
+    const Ball ball = MakeBall();
     std::vector<uint8_t> buffer;
-    Append(buffer, positions);
-    const size_t positionBytes = buffer.size();
-    Append(buffer, indices);
-    const std::string count = std::to_string(positions.size() / 3);
+    Append(buffer, ball.positions);
+    Append(buffer, ball.indices);
+    return buffer;
+}
+
+std::vector<uint8_t> BallGltf() {
+    const Ball ball = MakeBall();
+    const size_t positionBytes = ball.positions.size() * sizeof(float);
+    const size_t indexBytes = ball.indices.size() * sizeof(uint16_t);
     const std::string json =
         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
         R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":0},"indices":1}]}],)"
-        R"("buffers":[{"byteLength":)" + std::to_string(buffer.size()) +
-        R"(,"uri":"data:application/octet-stream;base64,)" + Base64(buffer) + R"("}],)"
+        R"("buffers":[{"byteLength":)" + std::to_string(positionBytes + indexBytes) + R"(,"uri":"ball.bin"}],)"
         R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(positionBytes) +
         R"(},{"buffer":0,"byteOffset":)" + std::to_string(positionBytes) + R"(,"byteLength":)" +
-        std::to_string(indices.size() * sizeof(uint16_t)) + R"(}],)"
-        R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" + count +
+        std::to_string(indexBytes) + R"(}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(ball.positions.size() / 3) +
         R"(,"type":"VEC3","min":[-1,-1,-1],"max":[1,1,1]},)"
-        R"({"bufferView":1,"componentType":5123,"count":)" + std::to_string(indices.size()) +
+        R"({"bufferView":1,"componentType":5123,"count":)" + std::to_string(ball.indices.size()) +
         R"(,"type":"SCALAR"}]})";
     return Bytes(json);
 }
