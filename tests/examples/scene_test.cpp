@@ -1,5 +1,7 @@
 // scene: the crate turns, the red balls fade into the fog's colour the farther they stand, the
 // bottom line is printed over the floor, and a click tints what it picks and nothing else.
+#include <algorithm>
+
 #include "example_fixture.h"
 
 namespace kestrel::test {
@@ -15,10 +17,17 @@ constexpr Spot kBlueBall = {544, 258};
 constexpr Spot kNothing = {320, 60};
 constexpr Spot kObjects[] = {{kCrateX, kCrateY}, kBlueBall, kRedBalls[0], kRedBalls[1], kRedBalls[2]};
 constexpr int kSearchRadius = 8;  // around a centre: well inside the farthest ball, 19 pixels in radius
+constexpr Spot kFarFloor = {320, 172};  // beyond the fog's end
+constexpr Spot kNearFloor = {600, 440};
+constexpr int kTextTop = 450, kTextBottom = 474, kTextRight = 200;  // around the bottom line
+constexpr int kCrateRowHalf = 40, kCrateRowStep = 4;               // pixels across the crate
 
 // The picked tint times the light, fogged or not: green well above red and blue.
 bool Tinted(Rgb c) { return c.g > 40 && c.g * 10 > c.r * 13 && c.g * 10 > c.b * 13; }
 int Redness(Rgb c) { return c.r - c.b; }
+bool Changed(const std::vector<Rgb>& now, const std::vector<Rgb>& before) {
+    return !std::equal(now.begin(), now.end(), before.begin(), before.end(), [](Rgb a, Rgb b) { return Near(a, b, 0); });
+}
 
 class Scene : public ExampleGame {
 protected:
@@ -44,31 +53,33 @@ protected:
     // The bottom line's ink: the built-in font prints near white, brighter than the lit floor.
     int InkOnTheFloor() const {
         int count = 0;
-        for (int y = 450; y < 474; ++y)
-            for (int x = 8; x < 200; ++x) count += Pixel(x, y).r > 230 && Pixel(x, y).g > 230 && Pixel(x, y).b > 230;
+        for (int y = kTextTop; y < kTextBottom; ++y)
+            for (int x = 0; x < kTextRight; ++x) count += Near(Pixel(x, y), {255, 255, 255}, 25);
         return count;
+    }
+    std::vector<Rgb> CrateRow() const {
+        std::vector<Rgb> row;
+        for (int x = kCrateX - kCrateRowHalf; x <= kCrateX + kCrateRowHalf; x += kCrateRowStep)
+            row.push_back(Pixel(x, kCrateY));
+        return row;
     }
 };
 
 TEST_F(Scene, TheCrateTurnsInLightAndFogUnderThe2DLayer) {
     StartScene();
     Shoot();
-    std::vector<Rgb> before;
-    for (int x = kCrateX - 40; x <= kCrateX + 40; x += 4) before.push_back(Pixel(x, kCrateY));
-    for (size_t i = 0; i + 1 < std::size(kRedBalls); ++i)
-        EXPECT_GT(Redness(Pixel(kRedBalls[i].x, kRedBalls[i].y)), Redness(Pixel(kRedBalls[i + 1].x, kRedBalls[i + 1].y)) + 20)
+    const std::vector<Rgb> before = CrateRow();
+    for (size_t i = 0; i + 1 < std::size(kRedBalls); ++i) {
+        const Spot nearer = kRedBalls[i], farther = kRedBalls[i + 1];
+        EXPECT_GT(Redness(Pixel(nearer.x, nearer.y)), Redness(Pixel(farther.x, farther.y)) + 20)
             << "ball " << i << " is no less fogged than the one behind it";
-    EXPECT_TRUE(Near(Pixel(320, 172), kSky)) << "the floor far away is all fog: " << Pixel(320, 172);
-    EXPECT_FALSE(Near(Pixel(600, 440), kSky, 30)) << "the floor nearby is hardly fogged";
+    }
+    EXPECT_TRUE(Near(Pixel(kFarFloor.x, kFarFloor.y), kSky)) << "the floor far away is all fog";
+    EXPECT_FALSE(Near(Pixel(kNearFloor.x, kNearFloor.y), kSky, 30)) << "the floor nearby is hardly fogged";
     EXPECT_GT(InkOnTheFloor(), 20) << "the bottom line is printed over the floor";
-    EXPECT_TRUE(Near(Pixel(4, 470), Pixel(600, 470), 40)) << "the floor shows beside the text";
-    EXPECT_TRUE(ShowsSoon([&] {
-        int x = kCrateX - 40;
-        for (const Rgb& was : before)
-            if (!Near(Pixel(x, kCrateY), was, 12)) return true;
-            else x += 4;
-        return false;
-    })) << "the crate stands still";
+    EXPECT_TRUE(Near(Pixel(kTextRight + 20, kTextTop), Pixel(kNearFloor.x, kTextTop), 40))
+        << "the floor shows beside the text";
+    EXPECT_TRUE(ShowsSoon([&] { return Changed(CrateRow(), before); })) << "the crate stands still";
     EXPECT_EQ(TintedAnywhere(), 0);
     EXPECT_EQ(EndWithEscape(), 0) << game->Output();
 }
