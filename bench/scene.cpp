@@ -24,6 +24,7 @@
 
 #include "codecs/image_codecs_c.h"
 #include "core/lifecycle_c.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 #include "scene/scene.h"
 #include "scene/scene_c.h"
@@ -155,8 +156,10 @@ struct Reference {
     }
 };
 
+// Ends with the 2D state given back, as the next 2D drawing or the end of the frame does.
 void DrawOurs() {
     for (int i = 0; i < kMeshes; ++i) DrawObject(i);
+    ReclaimGlState();
 }
 
 Cost TimeFrame(const std::function<void()>& draw) {

@@ -44,6 +44,7 @@ play() {
       for key in a d a; do $focus keydown $key; sleep 0.15; xdotool keyup $key; done ;;
     paths) $focus mousemove --window "$window" 592 400 click 1; sleep 1.5 ;;
     sound) $focus mousemove --window "$window" 160 300 click 1; sleep 0.1 ;;
+    scene) $focus mousemove --window "$window" 320 260 click 1; sleep 0.5 ;;
     network) join_as_guest "$program" "$window" ;;
     *) ;;
   esac
@@ -70,6 +71,6 @@ shoot() {
   echo "Saved $output/$example.png"
 }
 
-for example in sprites text-and-files surfaces paths sound data-archive network; do
+for example in sprites text-and-files surfaces paths sound data-archive network scene; do
   shoot "$example"
 done

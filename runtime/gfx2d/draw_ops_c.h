@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/lent_gl_state_c.h"
+
 // Every kind with the function that executes it.
 #define KESTREL_DRAW_OP_KINDS(X)                          \
     X(FrameStart, ExecuteFrameStart)                      \
@@ -68,8 +70,10 @@ extern bool recordingFrame;  // reuse on and the frame not given up: the fast te
 void RecordOrExecute(const DrawOp& op);  // executes what cannot be recorded
 }  // namespace draw_op_detail
 
-// Records the operation when the frame is being recorded, else draws it now.
+// Records the operation when the frame is being recorded, else draws it now. Either way the 2D
+// state is back first: a recorded operation must not slip behind 3D drawn after it.
 inline void SubmitDrawOp(const DrawOp& op) {
+    ReclaimGlState();
     if (draw_op_detail::recordingFrame) draw_op_detail::RecordOrExecute(op);
     else ExecuteDrawOp(op);
 }

@@ -11,6 +11,7 @@
 
 #include "gfx2d/draw_ops_c.h"
 #include "render/gl_functions_c.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
@@ -98,8 +99,10 @@ void BindForSpriteAtOwnSize(int slot) {
 }  // namespace
 
 // Switching texture units makes Mesa flush the vertices so far, so unit 1 is switched off only
-// when it is not known to be off already; every pixel stays the same.
+// when it is not known to be off already; every pixel stays the same. The 2D state is put back
+// first (3D drawing may have it lent), or the binding recorded would not be the one GL holds.
 void BindSlot(int slot, int secondSlot, bool mipmap) {
+    ReclaimGlState();
     RenderState& state = Render2D();
     state.currentSlot = slot;
     bool second = secondSlot >= 0 && secondSlot < kSlotCount;
@@ -124,7 +127,10 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
     glEnable(GL_TEXTURE_2D);
 }
 
-KeepCurrentSlot::KeepCurrentSlot() : slot(Render2D().currentSlot) {}
+KeepCurrentSlot::KeepCurrentSlot() {
+    ReclaimGlState();
+    slot = Render2D().currentSlot;
+}
 KeepCurrentSlot::~KeepCurrentSlot() { BindSlot(slot); }
 
 namespace {

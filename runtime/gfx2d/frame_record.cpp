@@ -15,6 +15,7 @@
 #include "gfx2d/frame_reuse.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/window.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 
 namespace kestrel {
@@ -149,10 +150,12 @@ void draw_op_detail::RecordOrExecute(const DrawOp& op) {
 }
 
 void ReplayPendingFrame() {
+    ReclaimGlState();
     if (State().on) ReplayPending();
 }
 
 void DrawingImmediately() {
+    ReclaimGlState();
     Recorder& r = State();
     if (!r.on) return;
     ReplayPending();
@@ -179,6 +182,7 @@ void InvalidateShownFrame() {
 uint64_t ShownFrameInvalidations() { return invalidations; }
 
 bool FinishRecordedFrame() {
+    ReclaimGlState();
     Recorder& r = State();
     if (r.on) {
         if (platform::WindowSwapCount() != r.swapsSeen) r.shownValid = false;

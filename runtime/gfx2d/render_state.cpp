@@ -14,6 +14,7 @@
 #include "gfx2d/framebuffers_c.h"
 #include "gfx2d/render_state_c.h"
 #include "platform/window.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 
 namespace kestrel {
@@ -58,6 +59,7 @@ bool HaveGlContext() { return platform::WindowIsOpen(); }
 
 void ResetRenderState(int x, int y, int width, int height) {
     if (!HaveGlContext()) return;
+    ReclaimGlState();
     RenderState& state = Render2D();
     state.secondUnitOff = false;
     int screenWidth = 0, screenHeight = 0;

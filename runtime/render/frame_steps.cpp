@@ -1,6 +1,7 @@
 // The installed frame steps, each a no-op until the core installs its own.
 #include "render/frame_steps_c.h"
 
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 
 namespace kestrel {
@@ -36,6 +37,7 @@ void ResumeFrames() {
 double FrameTimerMs() { return installed.timerMs ? installed.timerMs() : RuntimeClockMs(); }
 
 void DrawToScreen() {
+    ReclaimGlState();
     if (installed.drawToScreen) installed.drawToScreen();
 }
 

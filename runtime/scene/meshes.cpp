@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numbers_c.h"
 #include "data/data_files_c.h"
+#include "platform/window.h"
 #include "scene/scene.h"
 #include "scene/scene_c.h"
 
@@ -33,7 +34,9 @@ const Mesh* LoadedMesh(double number) {
     return &Scene().meshes[size_t(slot)];
 }
 
+// A name deleted while bound is bound no more.
 void DeleteTexture(Mesh& mesh, bool glUsable) {
+    if (mesh.texture != 0) Scene().run.ForgetTexture();
     if (mesh.texture != 0 && glUsable) glDeleteTextures(1, &mesh.texture);
     mesh.texture = 0;
 }
@@ -55,6 +58,7 @@ bool ObjectFromNumber(double number, int& object) {
 void InstallSceneLinks(const SceneLinks& links) { Scene().links = links; }
 
 void StartScene() {
+    EndSceneRun(false);
     SceneState& scene = Scene();
     SceneLinks links = scene.links;
     scene = SceneState{};
@@ -64,12 +68,15 @@ void StartScene() {
 }
 
 void ReleaseScene() {
+    EndSceneRun(platform::WindowIsOpen());
     SceneState& scene = Scene();
     std::vector<Mesh>().swap(scene.meshes);
     std::vector<SceneObject>().swap(scene.objects);
 }
 
+// The context goes with the window, and the run's saved state with it.
 void ReleaseSceneWithWindow(bool glUsable) {
+    EndSceneRun(false);
     SceneState& scene = Scene();
     for (Mesh& mesh : scene.meshes) DeleteTexture(mesh, glUsable);
     scene.depthCleared = false;

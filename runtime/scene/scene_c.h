@@ -97,6 +97,22 @@ struct SceneLinks {
     void (*drawingImmediately)() = nullptr;  // 3D is never recorded: the frame counts as changed
 };
 
+// A run of 3D drawing: objects drawn one after another with no other GL use between them. The
+// 2D state is saved once at its first object and lent to the run (render/lent_gl_state_c.h);
+// camera, lights and fog are set once and again only when changed during the run.
+struct SceneRun {
+    bool active = false;
+    uint64_t settingsSeen = 0;       // the settings generation the run has set up
+    int viewport[4] = {0, 0, 0, 0};
+    Mat4 view{};
+    SpriteTexture texture{0, 0, 0};  // bound by the run, with the texture matrix's scale; none yet
+    const float* positions = nullptr;  // the arrays given to GL
+    const float* normals = nullptr;
+    const float* uvs = nullptr;
+
+    void ForgetTexture() { texture = {0, 0, 0}; }  // another binding was made: the next binds again
+};
+
 struct SceneState {
     std::vector<Mesh> meshes;           // kMeshSlots from start-up to the end; none before
     std::vector<SceneObject> objects;   // kSceneObjects likewise
@@ -108,6 +124,8 @@ struct SceneState {
     SceneHit lastHit;
     bool depthCleared = false;       // this frame's first 3D drawing cleared the depth buffer
     uint64_t depthFrame = 0;         // the frame that cleared it
+    uint64_t settingsGeneration = 1; // counts changes of the camera, lights and fog
+    SceneRun run;
     SceneLinks links;
 };
 
@@ -117,6 +135,8 @@ void StartScene();                      // start-up: every slot empty, camera an
 void ReleaseScene();                    // ending: the slots freed; commands find none until a start
 void ReleaseSceneWithWindow(bool glUsable);  // the textures go with the window
 void InstallSceneLinks(const SceneLinks& links);
+// Ends a run of 3D drawing, the 2D state put back when `restore` (else its context is gone).
+void EndSceneRun(bool restore);
 
 bool MeshSlotFromNumber(double number, int& slot);
 bool ObjectFromNumber(double number, int& object);

@@ -1,10 +1,13 @@
 // Drawing the scene: objects, the camera, lights and fog on OpenGL's fixed-function pipeline.
 //
-// Every object is drawn at once between a push and a pop of the whole GL state (attributes,
-// client arrays, the three matrices), so the 2D state around it stays exactly as it was. The
-// frame record is told (3D is never recorded), so a frame that draws 3D always counts as
-// changed. The depth buffer is cleared by the first 3D drawing of each frame: 2D drawing never
-// writes depth, so what the scene tests against is its own.
+// Every object is drawn at once. The first of a run of objects pushes the whole GL state
+// (attributes, client arrays, the three matrices) and sets the 3D state; the objects after it
+// change only what differs between objects. The pushed state is lent out and popped by whatever
+// uses GL next (render/lent_gl_state_c.h), so 2D drawing finds its state exactly as it was,
+// while a run of many objects pays for one push and pop instead of one each. The frame record
+// is told (3D is never recorded), so a frame that draws 3D always counts as changed. The depth
+// buffer is cleared by the first 3D drawing of each frame: 2D drawing never writes depth, so
+// what the scene tests against is its own.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "base/numbers_c.h"
 #include "platform/window.h"
 #include "render/gl_functions_c.h"
+#include "render/lent_gl_state_c.h"
 #include "render/renderer_c.h"
 #include "scene/scene.h"
 #include "scene/scene_c.h"
@@ -60,6 +64,7 @@ void UploadOwnTexture(Mesh& mesh) {
         std::copy_n(picture.Row(picture.height - 1 - y), rowBytes, rows.data() + size_t(y) * rowBytes);
     glGenTextures(1, &mesh.texture);
     glBindTexture(GL_TEXTURE_2D, mesh.texture);
+    Scene().run.ForgetTexture();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -70,25 +75,26 @@ void UploadOwnTexture(Mesh& mesh) {
                  rows.data());
 }
 
-// Binds the texture the mesh is drawn with and scales v and u to the part it covers; false
-// when it is drawn untextured.
-bool BindMeshTexture(Mesh& mesh, const SceneLinks& links) {
+// The texture the mesh is drawn with and the part of it its picture covers; false when it is
+// drawn untextured.
+bool MeshTexture(Mesh& mesh, const SceneLinks& links, SpriteTexture& use) {
     if (mesh.uvs.empty()) return false;
-    if (mesh.sprite >= 0) {
-        SpriteTexture sprite;
-        if (!links.spriteTexture || !links.spriteTexture(mesh.sprite, sprite) || sprite.texture == 0) return false;
-        glBindTexture(GL_TEXTURE_2D, sprite.texture);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glScaled(sprite.coveredU, sprite.coveredV, 1);
-        return true;
-    }
+    if (mesh.sprite >= 0) return links.spriteTexture && links.spriteTexture(mesh.sprite, use) && use.texture != 0;
     if (mesh.picture.width == 0) return false;
     if (mesh.texture == 0) UploadOwnTexture(mesh);
-    glBindTexture(GL_TEXTURE_2D, mesh.texture);
+    use = {mesh.texture, 1, 1};
+    return true;
+}
+
+// Binds the texture and scales u and v to the covered part, unless the run has them so already.
+void BindTexture(SceneRun& run, const SpriteTexture& use) {
+    const SpriteTexture& bound = run.texture;
+    if (bound.texture == use.texture && bound.coveredU == use.coveredU && bound.coveredV == use.coveredV) return;
+    glBindTexture(GL_TEXTURE_2D, use.texture);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    return true;
+    glScaled(use.coveredU, use.coveredV, 1);
+    run.texture = use;
 }
 
 // Lights are given in world space, so they are set with only the camera on the model view.
@@ -167,84 +173,48 @@ void UseFirstTextureUnitOnly() {
     if (gl.glClientActiveTextureARB) gl.glClientActiveTextureARB(GL_TEXTURE0);
 }
 
-void DrawMeshArrays(const Mesh& mesh, bool textured) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+// The arrays are given again only when they moved: a run of objects of one mesh gives them once.
+void DrawMeshArrays(SceneRun& run, const Mesh& mesh, bool textured) {
+    if (run.positions != mesh.positions.data()) glVertexPointer(3, GL_FLOAT, 0, run.positions = mesh.positions.data());
+    if (run.normals != mesh.normals.data()) glNormalPointer(GL_FLOAT, 0, run.normals = mesh.normals.data());
     if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, mesh.uvs.data());
+        if (run.uvs != mesh.uvs.data()) glTexCoordPointer(2, GL_FLOAT, 0, run.uvs = mesh.uvs.data());
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDisableClientState(GL_COLOR_ARRAY);
     glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT, mesh.indices.data());
 }
 
-void RecordDrawn(SceneState& scene, SceneObject& object, const Mat4& model, const int viewport[4]) {
+void RecordDrawn(SceneState& scene, SceneObject& object, const Mat4& model) {
     uint64_t frame = CurrentFrame();
     object.drawnMatrix = model;
     object.drawnMesh = object.mesh;
     object.drawnFrame = frame;
     DrawnView& drawn = scene.drawn;
     drawn.camera = scene.camera;
-    std::copy_n(viewport, 4, drawn.viewport);
+    std::copy_n(scene.run.viewport, 4, drawn.viewport);
     drawn.screenHeight = DrawableHeight();
     drawn.frame = frame;
 }
 
-void DrawWithStateSaved(SceneState& scene, SceneObject& object, Mesh& mesh) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
+// Projection, camera, lights and fog, as they are now.
+void ApplySettings(SceneState& scene) {
+    SceneRun& run = scene.run;
+    double aspect = run.viewport[3] > 0 ? double(run.viewport[2]) / run.viewport[3] : 1;
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    glLoadMatrixd(ProjectionMatrix(scene.camera, aspect).data());
+    run.view = ViewMatrix(scene.camera);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-
-    int viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    double aspect = viewport[3] > 0 ? double(viewport[2]) / viewport[3] : 1;
-    ClearDepthOncePerFrame(scene);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);
-    glShadeModel(GL_SMOOTH);
-    if (object.colour[3] < 1) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    UseFirstTextureUnitOnly();
-
-    Mat4 projection = ProjectionMatrix(scene.camera, aspect);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection.data());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(ViewMatrix(scene.camera).data());
+    glLoadMatrixd(run.view.data());
     SetUpLights(scene);
     SetUpFog(scene.fog);
-    Mat4 model = ObjectMatrix(object);
-    glMultMatrixd(model.data());
+    run.settingsSeen = scene.settingsGeneration;
+}
 
-    bool textured = BindMeshTexture(mesh, scene.links);
-    if (textured) {
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    } else {
-        glDisable(GL_TEXTURE_2D);
-    }
-    glColor4fv(object.colour);
-    DrawMeshArrays(mesh, textured);
-    RecordDrawn(scene, object, model, viewport);
-
+// Pops what BeginRun pushed: the lent state given back.
+void GiveBack2DState() {
+    Scene().run.active = false;
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -253,6 +223,62 @@ void DrawWithStateSaved(SceneState& scene, SceneObject& object, Mesh& mesh) {
     glPopMatrix();
     glPopClientAttrib();
     glPopAttrib();
+}
+
+void BeginRun(SceneState& scene) {
+    if (scene.links.drawingImmediately) scene.links.drawingImmediately();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    LendGlState(GiveBack2DState);
+    scene.run = SceneRun{};
+    scene.run.active = true;
+
+    glGetIntegerv(GL_VIEWPORT, scene.run.viewport);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glShadeModel(GL_SMOOTH);
+    UseFirstTextureUnitOnly();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    ApplySettings(scene);
+}
+
+void DrawInRun(SceneState& scene, SceneObject& object, Mesh& mesh) {
+    if (object.colour[3] < 1) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    SpriteTexture texture;
+    bool textured = MeshTexture(mesh, scene.links, texture);
+    if (textured) {
+        BindTexture(scene.run, texture);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    Mat4 model = ObjectMatrix(object);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(scene.run.view.data());
+    glMultMatrixd(model.data());
+    glColor4fv(object.colour);
+    DrawMeshArrays(scene.run, mesh, textured);
+    RecordDrawn(scene, object, model);
 }
 
 }  // namespace
@@ -288,15 +314,28 @@ void DrawObject(double number) {
     SceneState& scene = Scene();
     Mesh& mesh = scene.meshes[size_t(object->mesh)];
     if (mesh.Empty()) return;
-    if (scene.links.drawingImmediately) scene.links.drawingImmediately();
-    DrawWithStateSaved(scene, *object, mesh);
+    if (!scene.run.active) BeginRun(scene);
+    else if (scene.run.settingsSeen != scene.settingsGeneration) ApplySettings(scene);
+    ClearDepthOncePerFrame(scene);
+    DrawInRun(scene, *object, mesh);
 }
 
 void ClearSceneDepth() { Scene().depthCleared = false; }
 
+void EndSceneRun(bool restore) {
+    if (!Scene().run.active) return;
+    if (restore) {
+        ReclaimGlState();
+        return;
+    }
+    ForgetGlStateLoan();
+    Scene().run.active = false;
+}
+
 void SetCamera(double x, double y, double z, double lookX, double lookY, double lookZ) {
     if (!AllFinite({x, y, z, lookX, lookY, lookZ}) || (x == lookX && y == lookY && z == lookZ)) return;
     Camera& camera = Scene().camera;
+    ++Scene().settingsGeneration;
     camera.eye = {x, y, z};
     camera.target = {lookX, lookY, lookZ};
 }
@@ -310,6 +349,7 @@ void SetCameraAngles(double x, double y, double z, double yaw, double pitch) {
 void SetCameraLens(double fieldOfView, double nearZ, double farZ) {
     if (!AllFinite({fieldOfView, nearZ, farZ}) || nearZ < kMinNearZ || farZ <= nearZ) return;
     Camera& camera = Scene().camera;
+    ++Scene().settingsGeneration;
     camera.fieldOfView = std::clamp(fieldOfView, kMinFieldOfView, kMaxFieldOfView);
     camera.nearZ = nearZ;
     camera.farZ = farZ;
@@ -318,6 +358,7 @@ void SetCameraLens(double fieldOfView, double nearZ, double farZ) {
 void SetLight(double light, double kind, double x, double y, double z, double colour) {
     if (!(light > -1 && light < kSceneLights) || !AllFinite({x, y, z})) return;
     SceneLight& target = Scene().lights[int(light)];
+    ++Scene().settingsGeneration;
     int k = TruncateClampedToInt(kind);
     target.kind = k == 1 || k == 2 ? k : 0;
     target.where = {x, y, z};
@@ -325,10 +366,14 @@ void SetLight(double light, double kind, double x, double y, double z, double co
     UnpackColour(colour, target.colour);
 }
 
-void SetAmbientLight(double colour) { UnpackColour(colour, Scene().ambient); }
+void SetAmbientLight(double colour) {
+    UnpackColour(colour, Scene().ambient);
+    ++Scene().settingsGeneration;
+}
 
 void SetFog(double mode, double colour, double start, double end) {
     SceneFog& fog = Scene().fog;
+    ++Scene().settingsGeneration;
     int m = TruncateClampedToInt(mode);
     bool usable = AllFinite({start, end}) && (m == 1 ? end > start : end > 0);
     fog.mode = (m == 1 || m == 2) && usable ? m : 0;

@@ -4,10 +4,13 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "core/frame.h"
 #include "gfx2d/frame_reuse.h"
+#include "gfx2d/image_saving.h"
+#include "render/lent_gl_state_c.h"
 #include "scene_fixture.h"
 
 namespace kestrel::test {
@@ -179,6 +182,33 @@ TEST_F(SceneDrawing, SpritePictureReplacesTheMeshTexture) {
     EXPECT_EQ(Rgb(kCentre, kCentre), 0x808080u);
 }
 
+// What binds another texture between two objects must not leave it to the second one.
+TEST_F(SceneDrawing, TexturesBoundBetweenObjectsDoNotStick) {
+    ASSERT_EQ(Load("quad.obj", QuadObj(), 0), 1);
+    MakeSprite(5, 2, 2, kTexels);
+    MakeSprite(6, 1, 1, {0x808080FF});
+    SetMeshSprite(0, 5);
+    SetCamera(0, 0, 2.5, 0, 0, 0);
+    PlaceObject(0, 0, 0, 0, 0);
+    const std::pair<const char*, std::function<void()>> between[] = {
+        {"saving a sprite without a colour key (nothing drawn to probe it)",
+         [&] {
+             Sprites().spriteColourKey = kNoColourKey;
+             SaveSprite(dir.File("six.bmp").c_str(), 6);
+         }},
+        {"drawing a sprite", [] { DrawSprite(6, -10, -10); }},
+    };
+    for (const auto& [name, action] : between) {
+        SCOPED_TRACE(name);
+        Restart();
+        DrawObject(0);
+        action();
+        Restart();
+        DrawObject(0);
+        ExpectQuadrants(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+    }
+}
+
 TEST_F(SceneDrawing, CameraPutsWorldPointsOnKnownPixels) {
     ASSERT_EQ(Load("cube.obj", BoxObj(0.5, 0.5, 0.5), 0), 1);
     ColourObject(0, Packed(0xFFFFFF), 1);
@@ -248,6 +278,7 @@ TEST_F(SceneDrawing, TwoDDrawnAfterThreeDLandsOnTopWithItsOwnState) {
     PlaceObject(0, 0, 0, 0, 0);
     ColourObject(0, Packed(0xFF0000), 0.75);
     DrawObject(0);
+    ReclaimGlState();  // what any 2D drawing does first
     EXPECT_TRUE(Snapshot() == before) << "the 2D state changed";
     Restart();
     DrawObject(0);
@@ -281,6 +312,30 @@ TEST_F(SceneDrawing, WithFrameReuseEveryFrameDrawing3DIsShown) {
         EXPECT_EQ(GetPixel(31, 31), Packed(0x0000FF));
         PresentFrame();
         EXPECT_NE(platform::WindowSwapCount(), swaps);
+    }
+    SetFrameReuse(0);
+}
+
+// Objects drawn one after another share their saved 2D state: 2D drawn between two of them must
+// still land over the first and under the second, whether it is recorded or drawn at once.
+TEST_F(SceneDrawing, TwoDBetweenTwoObjectsLiesBetweenThem) {
+    ASSERT_EQ(Load("quad.obj", QuadObj(), 0), 1);
+    SetCamera(0, 0, 3, 0, 0, 0);
+    PlaceObject(0, 0, 0, 0, 0);
+    ColourObject(0, Packed(0xFF0000), 1);
+    PlaceObject(1, 0, 0, 0, 0.5);
+    ScaleObject(1, 0.25, 0.25, 1);  // about 11 pixels across
+    ColourObject(1, Packed(0x0000FF), 1);
+    for (int reuse : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "frame reuse " << reuse);
+        SetFrameReuse(reuse);
+        PresentFrame();
+        DrawObject(0);
+        DrawRect(20, 20, 24, 24, Packed(0x00FF00));
+        DrawObject(1);
+        EXPECT_EQ(GetPixel(kCentre, kCentre), Packed(0x0000FF));
+        EXPECT_EQ(GetPixel(22, 22), Packed(0x00FF00));
+        EXPECT_EQ(GetPixel(16, kCentre), Packed(0xFF0000));
     }
     SetFrameReuse(0);
 }

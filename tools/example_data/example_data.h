@@ -29,4 +29,12 @@ std::vector<uint8_t> Blip();   // a short bright beep
 std::vector<uint8_t> Tune();   // a few bars that loop without a click
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The scene example's models.
+std::vector<uint8_t> CrateObj();   // a cube of side 2 wearing crate.bmp through crate.mtl
+std::vector<uint8_t> CrateMtl();
+Picture CrateTexture();            // 64 x 64 planks in a frame
+std::vector<uint8_t> BallGltf();   // a smooth unit sphere, glTF 2.0 reading ball.bin
+std::vector<uint8_t> BallBuffer(); // its positions (also its normals), then 16-bit indices
+std::vector<uint8_t> FloorObj();   // 40 wide, 80 deep, facing up, its near edge at z = 0
+
 }  // namespace example_data

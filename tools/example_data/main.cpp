@@ -1,6 +1,6 @@
 // example_data EXAMPLE OUTPUT_FOLDER
 //
-// Writes the data files of one example (sprites, text-and-files, surfaces, paths or sound)
+// Writes the data files of one example (sprites, text-and-files, surfaces, paths, sound or scene)
 // into OUTPUT_FOLDER, which is made when it does not exist.
 #include <cstdio>
 #include <cstring>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: example_data EXAMPLE OUTPUT_FOLDER\n"
-    "  EXAMPLE: sprites, text-and-files, surfaces, paths or sound\n";
+    "  EXAMPLE: sprites, text-and-files, surfaces, paths, sound or scene\n";
 
 // The high-score table and the visitors' book the text-and-files example starts from.
 constexpr const char* kScores =
@@ -38,7 +38,7 @@ File Text(const char* name, const char* text) {
             }};
 }
 
-File Sound(const char* name, std::vector<uint8_t> (*make)()) {
+File Written(const char* name, std::vector<uint8_t> (*make)()) {
     return {name, [make](const std::string& path) { return WriteBytes(path, make()); }};
 }
 
@@ -53,7 +53,10 @@ std::vector<File> FilesOf(const std::string& example) {
     if (example == "surfaces")
         return {Bmp("day.bmp", Day), Bmp("dusk.bmp", Dusk), Bmp("star.bmp", Star)};
     if (example == "paths") return {Bmp("tiles.bmp", Tiles), Bmp("token.bmp", Token)};
-    if (example == "sound") return {Sound("blip.wav", Blip), Sound("tune.wav", Tune)};
+    if (example == "sound") return {Written("blip.wav", Blip), Written("tune.wav", Tune)};
+    if (example == "scene")
+        return {Written("crate.obj", CrateObj), Written("crate.mtl", CrateMtl), Bmp("crate.bmp", CrateTexture),
+                Written("ball.gltf", BallGltf), Written("ball.bin", BallBuffer), Written("floor.obj", FloorObj)};
     return {};
 }
 
