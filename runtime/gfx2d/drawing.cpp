@@ -88,10 +88,22 @@ bool MapsOntoWholePixels() {
            NearWhole(viewport[0] + (m(0, 3) + 1) * halfWidth) && NearWhole(viewport[1] + (m(1, 3) + 1) * halfHeight);
 }
 
+// How a quad's texels land on pixels: one to one when it has its own size and drawing units map
+// onto whole pixels.
+enum class Mapping { kOneToOne, kScaled };
+
 // A sprite at its own size on whole pixels is sampled at texel centres, where linear filtering
 // gives each texel unchanged; nearest filtering gives the same pixels for less work on a
 // software rasteriser.
-bool LinearAtOwnSize() { return Render2D().smoothing && !MapsOntoWholePixels(); }
+struct Sampling {
+    bool linear;
+    Mapping mapping;
+};
+Sampling SamplingAtOwnSize() {
+    bool whole = MapsOntoWholePixels();
+    return {Render2D().smoothing && !whole, whole ? Mapping::kOneToOne : Mapping::kScaled};
+}
+Sampling ScaledSampling() { return {Render2D().smoothing, Mapping::kScaled}; }
 
 // Switching texture units makes Mesa flush the vertices so far, so unit 1 is switched off only
 // when it is not known to be off already; every pixel stays the same.
@@ -127,24 +139,9 @@ void MoveIntoPage(QuadCorner (&corners)[4], const SpriteSlot& s, const AtlasPlac
     }
 }
 
-// Draws a quad of the slot's texture coordinates from its page where it has one, else from its
-// own texture.
-void DrawSlotQuad(int slot, bool linear, QuadCorner (&&corners)[4]) {
-    AtlasPlace place;
-    if (InsideTexture(corners) && BindSlotPage(slot, linear, place)) {
-        MoveIntoPage(corners, Sprites().slots[slot], place);
-    } else {
-        BindSlot(slot);
-        ApplyFilter(slot, linear);
-    }
-    DrawQuad(corners);
-}
-
-}  // namespace
-
 // Binding the page that is bound already and keeping its filters changes no state, so GL keeps
 // gathering quads.
-bool BindSlotPage(int slot, bool linear, AtlasPlace& place) {
+bool BindPageOf(int slot, bool linear, AtlasPlace& place) {
     if (!AtlasPlaceOf(slot, place)) return false;
     Render2D().currentSlot = slot;
     SetSecondUnit(-1, false);
@@ -152,6 +149,28 @@ bool BindSlotPage(int slot, bool linear, AtlasPlace& place) {
     glEnable(GL_TEXTURE_2D);
     UseAtlasFilter(place, linear && !IsFontSlot(slot));
     return true;
+}
+
+// Draws a quad of the slot's texture coordinates from its page where it has one, else from its
+// own texture. Nearest filtering of a scaled quad picks texels where a sample falls on a texel
+// edge, and there the page's coordinates round differently from the texture's: such a quad
+// keeps to the slot's own texture.
+void DrawSlotQuad(int slot, Sampling sampling, QuadCorner (&&corners)[4]) {
+    AtlasPlace place;
+    bool pageReproduces = sampling.linear || sampling.mapping == Mapping::kOneToOne;
+    if (pageReproduces && InsideTexture(corners) && BindPageOf(slot, sampling.linear, place)) {
+        MoveIntoPage(corners, Sprites().slots[slot], place);
+    } else {
+        BindSlot(slot);
+        ApplyFilter(slot, sampling.linear);
+    }
+    DrawQuad(corners);
+}
+
+}  // namespace
+
+bool BindSlotPage(int slot, bool linear, AtlasPlace& place) {
+    return (linear || MapsOntoWholePixels()) && BindPageOf(slot, linear, place);
 }
 
 void BindSlot(int slot, int secondSlot, bool mipmap) {
@@ -212,12 +231,12 @@ void DrawQuad(const QuadCorner (&corners)[4]) {
 
 void DrawSpriteAt(int slot, float x, float y) {
     const SpriteSlot& s = Sprites().slots[slot];
-    bool linear = LinearAtOwnSize();
+    Sampling sampling = SamplingAtOwnSize();
     float w = s.width, h = s.height;
     float S = Fraction(w, s.textureWidth), T = Fraction(h, s.textureHeight);
     x = std::ceil(x);
     y = std::ceil(y);
-    DrawSlotQuad(slot, linear, {{x + w, y, S, T}, {x, y, 0, T}, {x, y + h, 0, 0}, {x + w, y + h, S, 0}});
+    DrawSlotQuad(slot, sampling, {{x + w, y, S, T}, {x, y, 0, T}, {x, y + h, 0, 0}, {x + w, y + h, S, 0}});
 }
 
 // A negative side flips the quad's turning sense, so the front face is turned with it.
@@ -227,14 +246,14 @@ void DrawSpriteStretchedAt(int slot, float x, float y, float width, float height
     x = std::ceil(x);
     y = std::ceil(y);
     float w = std::ceil(width), h = std::ceil(height);
-    bool linear = w == float(s.width) && h == float(s.height) ? LinearAtOwnSize() : Render2D().smoothing;
+    Sampling sampling = w == float(s.width) && h == float(s.height) ? SamplingAtOwnSize() : ScaledSampling();
     bool mirrored = (w < 0) != (h < 0);
     if (!mirrored) {
-        DrawSlotQuad(slot, linear, {{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
+        DrawSlotQuad(slot, sampling, {{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
         return;
     }
     BindSlot(slot);
-    ApplyFilter(slot, linear);
+    ApplyFilter(slot, sampling.linear);
     glFrontFace(GL_CW);
     DrawQuad({{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
     glFrontFace(GL_CCW);
@@ -318,6 +337,13 @@ void ExecuteSpriteRotoZoomed(const DrawOp& op) {
 
 namespace {
 
+// A frame at its own size keeps the smoothing flag's filter; the transformation is looked at
+// only where the page depends on it.
+Sampling FrameSampling() {
+    bool linear = Render2D().smoothing;
+    return {linear, !linear && MapsOntoWholePixels() ? Mapping::kOneToOne : Mapping::kScaled};
+}
+
 // Finds the sheet and the frame of an animation frame; false when it cannot be drawn.
 bool FindFrame(double sprite, double frame, int& slot, FrameRect& r) {
     const SpriteSlot* s = DrawableSlot(sprite, slot);
@@ -337,7 +363,7 @@ void ExecuteAnimFrame(const DrawOp& op) {
     int slot = 0;
     if (!FindFrame(sprite, frame, slot, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
-    DrawSlotQuad(slot, Render2D().smoothing,
+    DrawSlotQuad(slot, FrameSampling(),
                  {{fx + r.fw, fy, r.s1, r.t1}, {fx, fy, r.s0, r.t1}, {fx, fy + r.fh, r.s0, r.t0},
                   {fx + r.fw, fy + r.fh, r.s1, r.t0}});
 }
@@ -357,7 +383,7 @@ void ExecuteAnimFrameStretched(const DrawOp& op) {
     if (!FindFrame(sprite, frame, slot, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
     float right = fx + std::ceil(float(width)) + 0.1f, bottom = fy + std::ceil(float(height)) + 0.1f;
-    DrawSlotQuad(slot, Render2D().smoothing,
+    DrawSlotQuad(slot, ScaledSampling(),
                  {{fx, fy, r.s0, r.t1}, {fx, bottom, r.s0, r.t0}, {right, bottom, r.s1, r.t0},
                   {right, fy, r.s1, r.t1}});
 }
@@ -382,7 +408,7 @@ void ExecuteAnimFrameRotoZoomed(const DrawOp& op) {
     auto corner = [&](float X, float Y, float u, float v) {
         return QuadCorner{std::ceil(cx + X * cs + Y * sn), std::ceil(cy - X * sn + Y * cs), u, v};
     };
-    DrawSlotQuad(slot, Render2D().smoothing,
+    DrawSlotQuad(slot, ScaledSampling(),
                  {corner(-hw, -hh, r.s0, r.t1), corner(-hw, hh, r.s0, r.t0), corner(hw, hh, r.s1, r.t0),
                   corner(hw, -hh, r.s1, r.t1)});
 }
