@@ -110,6 +110,17 @@ TEST_F(Atlas, EveryDrawKindGivesThePixelsOfTheSlotsOwnTexture) {
              EndPolygon();
          },
          Source::kOwnTexture},
+        {"textured polygon with a sprite drawn among its vertices",
+         [] {
+             BeginPolygon(kSlot);
+             AddPolygonVertex(10, 10, 0, 0, Packed(0xFFFFFF));
+             AddPolygonVertex(10, 90, 0, 4, Packed(0xFFFFFF));
+             DrawSprite(kSlot, 60, 2);
+             AddPolygonVertex(90, 90, 5, 4, Packed(0xFFFFFF));
+             AddPolygonVertex(90, 10, 5, 0, Packed(0xFFFFFF));
+             EndPolygon();
+         },
+         Source::kPage},
     };
     struct Size {
         int width, height;
