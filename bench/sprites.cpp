@@ -1,7 +1,8 @@
 // Sprite and text drawing: the same scenes drawn by the runtime and by SDL_Renderer (its
 // OpenGL driver, batching on) in one process, each in a 640 x 480 window of its own:
 // 32 x 32 sprites from one slot, 8 x 8 sprites from one slot, 8 x 8 sprites alternating
-// among four slots, and 8 x 16 text glyphs. A frame is clear, draw N, glFinish; the cost of
+// among four slots, the window covered with 16 x 16 tiles from 16 slots (a tile map), and
+// 8 x 16 text glyphs. A frame is clear, draw N, glFinish; the cost of
 // one more sprite is (frame(N) - frame(0)) / N, from the median of interleaved frames. The
 // 8 x 8 scenes are also drawn in plain OpenGL calls (a bind and a quad per sprite), the floor
 // this driver sets for any way of drawing them.
@@ -14,7 +15,8 @@
 // Each frame is timed on the clock and in CPU time of the process (every thread, the
 // rasteriser's too): the clock is what a player sees, CPU time stays steady while other work
 // shares the machine. Prints the costs per scene, the CPU-time ratios, and last
-// `sprites: ours/sdl 32px = A, 8px = B, 4 slots = C, text = D, ours/love 32px = E, text = F`,
+// `sprites: ours/sdl 32px = A, 8px = B, 4 slots = C, tiles = D, text = E, ours/love 32px = F,
+// text = G`,
 // from the clock, where LÖVE's cost is the cheaper of its two ways.
 // Run it under a display (xvfb-run -a).
 #include <GL/gl.h>
@@ -56,7 +58,10 @@ constexpr int kFrames = 25;
 constexpr uint32_t kKeyRgb = 0xFF0080;  // the runtime's default sprite key, as 0xRRGGBB
 constexpr int kRounds = 3;
 constexpr double kLoveTimeoutMs = 120000;
-const char* const kSceneNames[] = {"32px", "8px", "4 slots", "text"};
+constexpr int kTileSide = 16, kTileSlots = 16, kFirstTileSlot = 20;
+constexpr int kTiles = (kWidth / kTileSide) * (kHeight / kTileSide);
+constexpr int kScenes = 5;
+const char* const kSceneNames[kScenes] = {"32px", "8px", "4 slots", "tiles", "text"};
 
 // A moment on the clock and in the process's CPU time, in ms.
 struct Cost {
@@ -109,6 +114,15 @@ Picture Ball(int side, uint32_t colour) {
     return p;
 }
 
+// An opaque tile: a colour with a lighter diagonal stripe.
+Picture Tile(uint32_t colour) {
+    Picture p{kTileSide, kTileSide, std::vector<uint32_t>(size_t(kTileSide) * kTileSide, colour)};
+    for (int y = 0; y < kTileSide; ++y)
+        for (int x = 0; x < kTileSide; ++x)
+            if ((x + y) % 8 < 2) p.rgb[size_t(y) * kTileSide + x] = colour | 0x404040;
+    return p;
+}
+
 // A 128 x 256 font sheet of 8 x 16 cells with scattered white ink on black.
 Picture FontSheet() {
     Picture p{128, 256, std::vector<uint32_t>(128 * 256, 0)};
@@ -149,6 +163,7 @@ struct Scene {
     std::function<void(int n)> ours;
     std::function<void(int n)> sdl;
     std::function<void(int n)> floor;  // the same in plain OpenGL calls in our context; optional
+    int count = kSprites;              // sprites in a full frame
 };
 
 struct Sides {
@@ -178,15 +193,15 @@ Cost SdlFrame(const Sides& sides, const std::function<void(int)>& draw, int n) {
     return Now() - start;
 }
 
-// Microseconds per extra sprite from frames of none and of kSprites.
-Cost PerSprite(const std::vector<Cost>& none, const std::vector<Cost>& full) {
+// Microseconds per extra sprite from frames of none and of `count`.
+Cost PerSprite(const std::vector<Cost>& none, const std::vector<Cost>& full, int count) {
     auto median = [](const std::vector<Cost>& costs, double Cost::*part) {
         std::vector<double> values;
         for (const Cost& c : costs) values.push_back(c.*part);
         return bench::Median(values);
     };
-    return {(median(full, &Cost::wall) - median(none, &Cost::wall)) * 1000 / kSprites,
-            (median(full, &Cost::cpu) - median(none, &Cost::cpu)) * 1000 / kSprites};
+    return {(median(full, &Cost::wall) - median(none, &Cost::wall)) * 1000 / count,
+            (median(full, &Cost::cpu) - median(none, &Cost::cpu)) * 1000 / count};
 }
 
 // Per extra sprite for each side; frames of both sides and sizes interleave so that load from
@@ -205,11 +220,11 @@ void Measure(const Sides& sides, const Scene& scene, Cost& ours, Cost& sdl, Cost
     for (int i = 0; i < kWarmFrames + kFrames * int(turns.size()); ++i)
         for (size_t k = 0; k < turns.size(); ++k) {
             Side& side = turns[(size_t(i) + k) % turns.size()];
-            Cost none = side.frame(0), full = side.frame(kSprites);
+            Cost none = side.frame(0), full = side.frame(scene.count);
             if (i < kWarmFrames) continue;
             side.none.push_back(none), side.full.push_back(full);
         }
-    for (Side& side : turns) *side.result = PerSprite(side.none, side.full);
+    for (Side& side : turns) *side.result = PerSprite(side.none, side.full, scene.count);
 }
 
 // One texture bind and one quad per sprite, nothing else: the least any drawing of these sprites
@@ -481,10 +496,13 @@ int main() {
     SaveBmp(Ball(32, colours[0]), file("big.bmp"));
     for (int i = 0; i < 4; ++i) SaveBmp(Ball(8, colours[i]), file(("small" + std::to_string(i) + ".bmp").c_str()));
     SaveBmp(FontSheet(), file("font.bmp"));
+    auto tileFile = [&](int i) { return file(("tile" + std::to_string(i) + ".bmp").c_str()); };
+    for (int i = 0; i < kTileSlots; ++i) SaveBmp(Tile(0x102030u * uint32_t(i + 1) & 0xBFBFBF), tileFile(i));
 
     SDL_GL_MakeCurrent(sides.ourWindow, sides.ourContext);
     bool loaded = LoadSprite(file("big.bmp").c_str(), 1) == 1;
     for (int i = 0; i < 4; ++i) loaded &= LoadSprite(file(("small" + std::to_string(i) + ".bmp").c_str()).c_str(), 10 + i) == 1;
+    for (int i = 0; i < kTileSlots; ++i) loaded &= LoadSprite(tileFile(i).c_str(), kFirstTileSlot + i) == 1;
     LoadFont(file("font.bmp").c_str(), 1);
     double glyphWidth = 0, glyphHeight = 0;
     GetFontSize(glyphWidth, glyphHeight);
@@ -498,7 +516,10 @@ int main() {
     SDL_Texture* small[4];
     for (int i = 0; i < 4; ++i) small[i] = SdlTexture(sides.sdl, file(("small" + std::to_string(i) + ".bmp").c_str()), kKeyRgb);
     SDL_Texture* font = SdlTexture(sides.sdl, file("font.bmp"), 0);
-    if (!big || !small[0] || !small[1] || !small[2] || !small[3] || !font) {
+    SDL_Texture* tiles[kTileSlots];
+    bool haveTiles = true;
+    for (int i = 0; i < kTileSlots; ++i) haveTiles &= (tiles[i] = SdlTexture(sides.sdl, tileFile(i), kKeyRgb)) != nullptr;
+    if (!big || !small[0] || !small[1] || !small[2] || !small[3] || !font || !haveTiles) {
         std::fprintf(stderr, "SDL could not load the bench pictures: %s\n", SDL_GetError());
         return 1;
     }
@@ -509,6 +530,11 @@ int main() {
     const uint32_t oneSmallTexture[4] = {smallTextures[0], smallTextures[0], smallTextures[0], smallTextures[0]};
     const SpriteSlot& smallSlot = Sprites().slots[10];
     float smallS = float(smallSlot.width) / smallSlot.textureWidth, smallT = float(smallSlot.height) / smallSlot.textureHeight;
+    // The tile map: row by row over the window, each tile one of the slots.
+    std::vector<int> tileMap(kTiles);
+    for (int& tile : tileMap) tile = int(Random() % kTileSlots);
+    auto tileX = [](int i) { return (i % (kWidth / kTileSide)) * kTileSide; };
+    auto tileY = [](int i) { return (i / (kWidth / kTileSide)) * kTileSide; };
     std::vector<TextLine> lines = TextLines(kSprites);
     std::vector<ValueString> lineValues;
     for (const TextLine& line : lines) lineValues.emplace_back(line.text.c_str());
@@ -531,6 +557,17 @@ int main() {
          [&](int n) { for (int i = 0; i < n; ++i) DrawSprite(10 + i % 4, smallAt[i].x, smallAt[i].y); },
          [&](int n) { sdlSprites(smallAt, 8, 4, n); },
          [&](int n) { PlainSprites(smallAt, smallTextures, smallS, smallT, 8, n); }},
+        {"tiles",
+         [&](int n) {
+             for (int i = 0; i < n; ++i) DrawSprite(kFirstTileSlot + tileMap[i], tileX(i), tileY(i));
+         },
+         [&](int n) {
+             for (int i = 0; i < n; ++i) {
+                 SDL_Rect dst{tileX(i), tileY(i), kTileSide, kTileSide};
+                 SDL_RenderCopy(sides.sdl, tiles[tileMap[i]], nullptr, &dst);
+             }
+         },
+         nullptr, kTiles},
         {"text",
          [&](int n) {
              for (size_t i = 0; i < lines.size() && n > 0; ++i, n -= kGlyphsPerLine)
@@ -549,10 +586,10 @@ int main() {
     };
 
     bool haveLove = WriteLoveProgram(dir, bigAt, smallAt, lines);
-    std::vector<Cost> ours[4], sdl[4], floors[4];
+    std::vector<Cost> ours[kScenes], sdl[kScenes], floors[kScenes];
     std::map<std::string, std::vector<Cost>> love;
     for (int round = 0; round < kRounds; ++round) {
-        for (int s = 0; s < 4; ++s) {
+        for (int s = 0; s < kScenes; ++s) {
             Cost o, r, f;
             Measure(sides, scenes[s], o, r, f);
             ours[s].push_back(o);
@@ -566,21 +603,21 @@ int main() {
         for (const Cost& c : costs) wall.push_back(c.wall), cpu.push_back(c.cpu);
         return Cost{bench::Median(wall), bench::Median(cpu)};
     };
-    Cost ratios[4], loveRatios[4];
-    const char* loveKeys[4] = {"32px", "8px", "4slots", "text"};
-    for (int s = 0; s < 4; ++s) {
+    Cost ratios[kScenes], loveRatios[kScenes];
+    const char* loveKeys[kScenes] = {"32px", "8px", "4slots", nullptr, "text"};  // LOVE draws no tiles
+    for (int s = 0; s < kScenes; ++s) {
         Cost o = median(ours[s]), r = median(sdl[s]);
         ratios[s] = {o.wall / r.wall, o.cpu / r.cpu};
         std::printf("%-8s ours %.3f us (cpu %.3f), SDL_Renderer %.3f us (cpu %.3f)", kSceneNames[s], o.wall, o.cpu,
                     r.wall, r.cpu);
-        if (haveLove) {
+        if (haveLove && loveKeys[s]) {
             Cost drawn = median(love[std::string(loveKeys[s]) + " draw"]);
             Cost batched = median(love[std::string(loveKeys[s]) + " batch"]);
             loveRatios[s] = {o.wall / std::min(drawn.wall, batched.wall), o.cpu / std::min(drawn.cpu, batched.cpu)};
             std::printf(", LOVE draw %.3f us (cpu %.3f), SpriteBatch %.3f us (cpu %.3f)", drawn.wall, drawn.cpu,
                         batched.wall, batched.cpu);
         }
-        std::printf(" per extra %s (N = %d)\n", s == 3 ? "glyph" : "sprite", kSprites);
+        std::printf(" per extra %s (N = %d)\n", s == kScenes - 1 ? "glyph" : "sprite", scenes[s].count);
         if (scenes[s].floor) {
             Cost f = median(floors[s]);
             std::printf("%-8s plain OpenGL, a bind and a quad per sprite: %.3f us (cpu %.3f); ours/plain = %.2f "
@@ -588,13 +625,13 @@ int main() {
                         "", f.wall, f.cpu, o.wall / f.wall, o.cpu / f.cpu, r.wall / f.wall, r.cpu / f.cpu);
         }
     }
-    std::printf("cpu time: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].cpu,
-                ratios[1].cpu, ratios[2].cpu, ratios[3].cpu);
-    if (haveLove) std::printf(", ours/love 32px = %.2f, text = %.2f", loveRatios[0].cpu, loveRatios[3].cpu);
-    std::printf("\nsprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, text = %.2f", ratios[0].wall,
-                ratios[1].wall, ratios[2].wall, ratios[3].wall);
+    std::printf("cpu time: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, tiles = %.2f, text = %.2f",
+                ratios[0].cpu, ratios[1].cpu, ratios[2].cpu, ratios[3].cpu, ratios[4].cpu);
+    if (haveLove) std::printf(", ours/love 32px = %.2f, text = %.2f", loveRatios[0].cpu, loveRatios[4].cpu);
+    std::printf("\nsprites: ours/sdl 32px = %.2f, 8px = %.2f, 4 slots = %.2f, tiles = %.2f, text = %.2f",
+                ratios[0].wall, ratios[1].wall, ratios[2].wall, ratios[3].wall, ratios[4].wall);
     if (haveLove)
-        std::printf(", ours/love 32px = %.2f, text = %.2f\n", loveRatios[0].wall, loveRatios[3].wall);
+        std::printf(", ours/love 32px = %.2f, text = %.2f\n", loveRatios[0].wall, loveRatios[4].wall);
     else
         std::printf(", ours/love 32px = n/a, text = n/a (LOVE did not run: apt-get install love)\n");
 

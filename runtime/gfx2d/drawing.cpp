@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "gfx2d/atlas_c.h"
 #include "gfx2d/draw_ops_c.h"
 #include "render/gl_functions_c.h"
 #include "render/lent_gl_state_c.h"
@@ -88,23 +89,27 @@ bool MapsOntoWholePixels() {
            NearWhole(viewport[0] + (m(0, 3) + 1) * halfWidth) && NearWhole(viewport[1] + (m(1, 3) + 1) * halfHeight);
 }
 
+// How a quad's texels land on pixels: one to one when it has its own size and drawing units map
+// onto whole pixels.
+enum class Mapping { kOneToOne, kScaled };
+
 // A sprite at its own size on whole pixels is sampled at texel centres, where linear filtering
 // gives each texel unchanged; nearest filtering gives the same pixels for less work on a
 // software rasteriser.
-void BindForSpriteAtOwnSize(int slot) {
-    BindSlot(slot);
-    ApplyFilter(slot, Render2D().smoothing && !MapsOntoWholePixels());
+struct Sampling {
+    bool linear;
+    Mapping mapping;
+};
+Sampling SamplingAtOwnSize() {
+    bool whole = MapsOntoWholePixels();
+    return {Render2D().smoothing && !whole, whole ? Mapping::kOneToOne : Mapping::kScaled};
 }
-
-}  // namespace
+Sampling ScaledSampling() { return {Render2D().smoothing, Mapping::kScaled}; }
 
 // Switching texture units makes Mesa flush the vertices so far, so unit 1 is switched off only
-// when it is not known to be off already; every pixel stays the same. The 2D state is put back
-// first (3D drawing may have it lent), or the binding recorded would not be the one GL holds.
-void BindSlot(int slot, int secondSlot, bool mipmap) {
-    ReclaimGlState();
+// when it is not known to be off already; every pixel stays the same.
+void SetSecondUnit(int secondSlot, bool mipmap) {
     RenderState& state = Render2D();
-    state.currentSlot = slot;
     bool second = secondSlot >= 0 && secondSlot < kSlotCount;
     if (Gl().glActiveTextureARB && (second || !state.secondUnitOff)) {
         Gl().glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -118,6 +123,64 @@ void BindSlot(int slot, int secondSlot, bool mipmap) {
         Gl().glActiveTextureARB(GL_TEXTURE0_ARB);
         state.secondUnitOff = !second;
     }
+}
+
+// The page reproduces what the slot's texture gives for coordinates inside that texture; its
+// gutters stand for what GL_REPEAT and filtering reach beyond the edges.
+bool InsideTexture(const QuadCorner (&corners)[4]) {
+    for (const QuadCorner& c : corners)
+        if (!(c.s >= 0 && c.s <= 1 && c.t >= 0 && c.t <= 1)) return false;
+    return true;
+}
+
+void MoveIntoPage(QuadCorner (&corners)[4], const SpriteSlot& s, const AtlasPlace& place) {
+    for (QuadCorner& c : corners) {
+        c.s = (float(place.x) + c.s * float(s.textureWidth)) / float(kAtlasPageSide);
+        c.t = (float(place.y) + c.t * float(s.textureHeight)) / float(kAtlasPageSide);
+    }
+}
+
+// Binding the page that is bound already and keeping its filters changes no state, so GL keeps
+// gathering quads.
+bool BindPageOf(int slot, bool linear, AtlasPlace& place) {
+    ReclaimGlState();
+    if (!AtlasPlaceOf(slot, place)) return false;
+    Render2D().currentSlot = slot;
+    SetSecondUnit(-1, false);
+    glBindTexture(GL_TEXTURE_2D, place.pageTexture);
+    glEnable(GL_TEXTURE_2D);
+    UseAtlasFilter(place, linear && !IsFontSlot(slot));
+    return true;
+}
+
+// Draws a quad of the slot's texture coordinates from its page where it has one, else from its
+// own texture. Nearest filtering of a scaled quad picks texels where a sample falls on a texel
+// edge, and there the page's coordinates round differently from the texture's: such a quad
+// keeps to the slot's own texture.
+void DrawSlotQuad(int slot, Sampling sampling, QuadCorner (&&corners)[4]) {
+    AtlasPlace place;
+    bool pageReproduces = sampling.linear || sampling.mapping == Mapping::kOneToOne;
+    if (pageReproduces && InsideTexture(corners) && BindPageOf(slot, sampling.linear, place)) {
+        MoveIntoPage(corners, Sprites().slots[slot], place);
+    } else {
+        BindSlot(slot);
+        ApplyFilter(slot, sampling.linear);
+    }
+    DrawQuad(corners);
+}
+
+}  // namespace
+
+bool BindSlotPage(int slot, bool linear, AtlasPlace& place) {
+    return (linear || MapsOntoWholePixels()) && BindPageOf(slot, linear, place);
+}
+
+// The 2D state is put back first (3D drawing may have it lent), or the binding recorded would
+// not be the one GL holds.
+void BindSlot(int slot, int secondSlot, bool mipmap) {
+    ReclaimGlState();
+    Render2D().currentSlot = slot;
+    SetSecondUnit(secondSlot, mipmap);
     if (slot < 0 || slot >= kSlotCount) {
         glDisable(GL_TEXTURE_2D);
         return;
@@ -176,12 +239,12 @@ void DrawQuad(const QuadCorner (&corners)[4]) {
 
 void DrawSpriteAt(int slot, float x, float y) {
     const SpriteSlot& s = Sprites().slots[slot];
-    BindForSpriteAtOwnSize(slot);
+    Sampling sampling = SamplingAtOwnSize();
     float w = s.width, h = s.height;
     float S = Fraction(w, s.textureWidth), T = Fraction(h, s.textureHeight);
     x = std::ceil(x);
     y = std::ceil(y);
-    DrawQuad({{x + w, y, S, T}, {x, y, 0, T}, {x, y + h, 0, 0}, {x + w, y + h, S, 0}});
+    DrawSlotQuad(slot, sampling, {{x + w, y, S, T}, {x, y, 0, T}, {x, y + h, 0, 0}, {x + w, y + h, S, 0}});
 }
 
 // A negative side flips the quad's turning sense, so the front face is turned with it.
@@ -191,12 +254,17 @@ void DrawSpriteStretchedAt(int slot, float x, float y, float width, float height
     x = std::ceil(x);
     y = std::ceil(y);
     float w = std::ceil(width), h = std::ceil(height);
-    if (w == float(s.width) && h == float(s.height)) BindForSpriteAtOwnSize(slot);
-    else BindForSprite(slot);
+    Sampling sampling = w == float(s.width) && h == float(s.height) ? SamplingAtOwnSize() : ScaledSampling();
     bool mirrored = (w < 0) != (h < 0);
-    if (mirrored) glFrontFace(GL_CW);
+    if (!mirrored) {
+        DrawSlotQuad(slot, sampling, {{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
+        return;
+    }
+    BindSlot(slot);
+    ApplyFilter(slot, sampling.linear);
+    glFrontFace(GL_CW);
     DrawQuad({{x, y + h, 0, 0}, {x + w, y + h, S, 0}, {x + w, y, S, T}, {x, y, 0, T}});
-    if (mirrored) glFrontFace(GL_CCW);
+    glFrontFace(GL_CCW);
 }
 
 // Rotation about the screen's -z axis turns a positive angle counter-clockwise on the screen.
@@ -277,13 +345,17 @@ void ExecuteSpriteRotoZoomed(const DrawOp& op) {
 
 namespace {
 
-// Binds the sheet of an animation frame and finds the frame; false when it cannot be drawn.
-bool BindFrame(double sprite, double frame, FrameRect& r) {
-    int slot = 0;
+// A frame at its own size keeps the smoothing flag's filter; the transformation is looked at
+// only where the page depends on it.
+Sampling FrameSampling() {
+    bool linear = Render2D().smoothing;
+    return {linear, !linear && MapsOntoWholePixels() ? Mapping::kOneToOne : Mapping::kScaled};
+}
+
+// Finds the sheet and the frame of an animation frame; false when it cannot be drawn.
+bool FindFrame(double sprite, double frame, int& slot, FrameRect& r) {
     const SpriteSlot* s = DrawableSlot(sprite, slot);
-    if (!s || !FrameRectangle(*s, TruncateClampedToInt(frame), r)) return false;
-    BindForSprite(slot);
-    return true;
+    return s && FrameRectangle(*s, TruncateClampedToInt(frame), r);
 }
 
 }  // namespace
@@ -296,10 +368,12 @@ void DrawAnimFrame(double sprite, double frame, double x, double y) {
 void ExecuteAnimFrame(const DrawOp& op) {
     double sprite = op.numbers[0], frame = op.numbers[1], x = op.numbers[2], y = op.numbers[3];
     FrameRect r;
-    if (!BindFrame(sprite, frame, r)) return;
+    int slot = 0;
+    if (!FindFrame(sprite, frame, slot, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
-    DrawQuad({{fx + r.fw, fy, r.s1, r.t1}, {fx, fy, r.s0, r.t1}, {fx, fy + r.fh, r.s0, r.t0},
-              {fx + r.fw, fy + r.fh, r.s1, r.t0}});
+    DrawSlotQuad(slot, FrameSampling(),
+                 {{fx + r.fw, fy, r.s1, r.t1}, {fx, fy, r.s0, r.t1}, {fx, fy + r.fh, r.s0, r.t0},
+                  {fx + r.fw, fy + r.fh, r.s1, r.t0}});
 }
 
 // One frame scaled into a rectangle; the far edges reach a tenth of a pixel further so that
@@ -313,11 +387,13 @@ void ExecuteAnimFrameStretched(const DrawOp& op) {
     const double* n = op.numbers;
     double sprite = n[0], frame = n[1], x = n[2], y = n[3], width = n[4], height = n[5];
     FrameRect r;
-    if (!BindFrame(sprite, frame, r)) return;
+    int slot = 0;
+    if (!FindFrame(sprite, frame, slot, r)) return;
     float fx = std::ceil(float(x)), fy = std::ceil(float(y));
     float right = fx + std::ceil(float(width)) + 0.1f, bottom = fy + std::ceil(float(height)) + 0.1f;
-    DrawQuad({{fx, fy, r.s0, r.t1}, {fx, bottom, r.s0, r.t0}, {right, bottom, r.s1, r.t0},
-              {right, fy, r.s1, r.t1}});
+    DrawSlotQuad(slot, ScaledSampling(),
+                 {{fx, fy, r.s0, r.t1}, {fx, bottom, r.s0, r.t0}, {right, bottom, r.s1, r.t0},
+                  {right, fy, r.s1, r.t1}});
 }
 
 // One frame turned and scaled about its centre; corners land on whole pixels.
@@ -330,7 +406,8 @@ void ExecuteAnimFrameRotoZoomed(const DrawOp& op) {
     const double* n = op.numbers;
     double sprite = n[0], frame = n[1], x = n[2], y = n[3], angle = n[4], zoom = n[5];
     FrameRect r;
-    if (!BindFrame(sprite, frame, r)) return;
+    int slot = 0;
+    if (!FindFrame(sprite, frame, slot, r)) return;
     float cx = float(x) + float(r.fw / 2), cy = float(y) + float(r.fh / 2);
     float z = float(zoom);
     float hw = r.fw * (z * 0.5f), hh = r.fh * (z * 0.5f);
@@ -339,8 +416,9 @@ void ExecuteAnimFrameRotoZoomed(const DrawOp& op) {
     auto corner = [&](float X, float Y, float u, float v) {
         return QuadCorner{std::ceil(cx + X * cs + Y * sn), std::ceil(cy - X * sn + Y * cs), u, v};
     };
-    DrawQuad({corner(-hw, -hh, r.s0, r.t1), corner(-hw, hh, r.s0, r.t0), corner(hw, hh, r.s1, r.t0),
-              corner(hw, -hh, r.s1, r.t1)});
+    DrawSlotQuad(slot, ScaledSampling(),
+                 {corner(-hw, -hh, r.s0, r.t1), corner(-hw, hh, r.s0, r.t0), corner(hw, hh, r.s1, r.t0),
+                  corner(hw, -hh, r.s1, r.t1)});
 }
 
 }  // namespace kestrel

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 
+#include "gfx2d/atlas_c.h"
+
 namespace kestrel {
 
 // Selects the texture of a slot on unit 0 (its mipmap copy when asked) and records it as the
 // current slot; a negative slot turns texturing off. Unit 1 gets the second slot, or is
 // switched off for -1.
 void BindSlot(int slot, int secondSlot = -1, bool mipmap = false);
+// Binds the atlas page holding the slot, with linear or nearest filters (font slots nearest),
+// and records the slot as the current one; false (nothing bound) when the slot has no page, or
+// for nearest filtering when drawing units do not map onto whole pixels (where the page picks
+// other texels on texel edges).
+bool BindSlotPage(int slot, bool linear, AtlasPlace& place);
 // Binds the current slot again when it goes out of scope, for operations that bind other
 // textures or draw probes between two drawing commands.
 class KeepCurrentSlot {

@@ -61,6 +61,7 @@ struct CellMapping {
     int codes, rows;
     float advance, height;       // cell size on the screen
     float cellS, cellT;          // cell size in texture coordinates
+    float originS = 0, originT = 0;  // texture coordinates of the sheet's texel (0, 0)
 };
 
 CellMapping MappingForSlot(const SpriteSlot& s) {
@@ -75,14 +76,23 @@ CellMapping MappingForSlot(const SpriteSlot& s) {
     return m;
 }
 
+// The same cells in the atlas page that holds the sheet.
+void MoveIntoPage(CellMapping& m, const SpriteSlot& s, const AtlasPlace& place) {
+    float side = float(kAtlasPageSide);
+    m.cellS = m.cellS * float(s.textureWidth) / side;
+    m.cellT = m.cellT * float(s.textureHeight) / side;
+    m.originS = float(place.x) / side;
+    m.originT = float(place.y) / side;
+}
+
 // One quad per byte, counter-clockwise on the screen; texture rows count from the bottom.
 float LayOutGlyphs(const CellMapping& m, const unsigned char* bytes, uint32_t count, float x,
                    float y, float z) {
     float* v = textVertices.data();
     for (uint32_t i = 0; i < count; ++i) {
         int code = bytes[i] % m.codes;
-        float s0 = m.cellS * float(code % 16), s1 = s0 + m.cellS;
-        float t0 = m.cellT * float(m.rows - 1 - code / 16), t1 = t0 + m.cellT;
+        float s0 = m.originS + m.cellS * float(code % 16), s1 = s0 + m.cellS;
+        float t0 = m.originT + m.cellT * float(m.rows - 1 - code / 16), t1 = t0 + m.cellT;
         const float quad[kFloatsPerGlyph] = {
             x, y + m.height, z, s0, t0,             x + m.advance, y + m.height, z, s1, t0,
             x + m.advance, y, z, s1, t1,            x, y, z, s0, t1};
@@ -134,8 +144,11 @@ void ExecuteText(const DrawOp& op) {
     const char* text = op.bytes;
     uint32_t length = op.length;
     int slot = FontSlot(font);
-    BindSlot(slot);
-    CellMapping mapping = MappingForSlot(Sprites().slots[slot]);
+    const SpriteSlot& sheet = Sprites().slots[slot];
+    CellMapping mapping = MappingForSlot(sheet);
+    AtlasPlace place;
+    if (BindSlotPage(slot, false, place)) MoveIntoPage(mapping, sheet, place);
+    else BindSlot(slot);
     x = std::ceil(x);
     y = std::ceil(y);
     // The current colour is left alone: the alpha mode and every render-state reset set it.

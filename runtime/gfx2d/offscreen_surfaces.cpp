@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/numbers_c.h"
+#include "gfx2d/atlas_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/framebuffers_c.h"
@@ -169,6 +170,7 @@ void UseScreen(double target) {
     const RenderTarget& t = state.renderTargets[n];
     const SpriteSlot& s = Sprites().slots[t.sprite];
     if (HasFramebufferObject(t) && FramebuffersUsable()) {
+        AtlasKeepOut(t.sprite);
         const GlFunctions& fb = Gl();
         fb.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.framebuffer);
         AttachBuffers(fb, t);

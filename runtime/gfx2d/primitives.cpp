@@ -217,6 +217,8 @@ void ExecuteEndPolygon(const DrawOp&) {
         }
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, sizeof(PolygonVertex), &list[0].red);
+        // A sprite drawn since BeginPolygon may have left its atlas page bound.
+        if (textured) BindSlot(state.currentSlot);
         ApplySmoothing(state.currentSlot);
         glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(list.size()));
         glDisableClientState(GL_VERTEX_ARRAY);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numbers_c.h"
+#include "gfx2d/atlas_c.h"
 #include "gfx2d/drawing_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/render_state.h"
@@ -126,6 +127,7 @@ void GrabSpriteRect(int slot, int x, int y, int width, int height) {
     int textureWidth = GrabSide(width), textureHeight = GrabSide(height);
     if (textureWidth > maxSize || textureHeight > maxSize) return;
     TexturesChanging();
+    AtlasForgetSlot(slot);
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
     KeepCurrentSlot keep;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "render/renderer_c.h"
+#include "gfx2d/atlas_c.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
@@ -19,7 +20,10 @@ SpriteTable& Sprites() {
     return *table;
 }
 
-void ReleaseSpriteTextures(bool) { ClearAllSlots(); }
+void ReleaseSpriteTextures(bool) {
+    ClearAllSlots();
+    ReleaseAtlasPages(platform::WindowIsOpen());
+}
 
 void ClearAllSlots() {
     if (!table) return;
@@ -42,6 +46,7 @@ void ClearSlot(int slot) {
         if (s.texture) glDeleteTextures(1, &s.texture);
         if (s.mipmapTexture) glDeleteTextures(1, &s.mipmapTexture);
     }
+    AtlasForgetSlot(slot);
     s.texture = s.mipmapTexture = 0;
     s.textureWidth = s.textureHeight = -1;
     s.width = s.height = 0;
