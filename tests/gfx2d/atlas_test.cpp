@@ -276,5 +276,20 @@ TEST_P(AtlasSurface, DrawingIntoASurfaceShowsInItsSlotsNextDraw) {
 INSTANTIATE_TEST_SUITE_P(Path, AtlasSurface, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Framebuffer" : "CopyFallback"; });
 
+// The switch is read once per process, so each value is tried in a fresh one.
+TEST(AtlasSwitch, TheEnvironmentTurnsThePagesOffWithZeroOnly) {
+    struct Case {
+        const char* value;  // null: not set
+        bool on;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"0", false}, Case{"1", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value) setenv("KESTREL_ATLAS", c.value, 1);
+        else unsetenv("KESTREL_ATLAS");
+        EXPECT_EXIT(std::exit(AtlasEnabled() ? 1 : 0), ::testing::ExitedWithCode(c.on ? 1 : 0), "");
+    }
+    unsetenv("KESTREL_ATLAS");
+}
+
 }  // namespace
 }  // namespace kestrel
