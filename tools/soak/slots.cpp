@@ -4,6 +4,7 @@
 // tools/soak/soak.py; that number stays flat once every slot has been filled once.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kestrel.h"
@@ -37,10 +38,10 @@ GLuint NextTextureName() {
 
 int LiveTextures() {
     int live = 0;
-    for (GLuint name = 1, lastLive = NextTextureName(); name <= lastLive + kNameGap; ++name) {
+    for (GLuint name = 1, end = NextTextureName() + kNameGap; name <= end; ++name) {
         if (!glIsTexture(name)) continue;
         ++live;
-        lastLive = name;
+        end = std::max(end, name + kNameGap);
     }
     return live;
 }
