@@ -13,13 +13,15 @@ time and, for soak_slots, the live OpenGL textures it prints. Each program's rep
     soak: rss growth = X KiB, fds growth = N, threads growth = M, cpu = P % (name)
 
 X is the least-squares slope of the resident memory over the samples, times 30 minutes, so a
-single noisy sample moves it little (the report's lines above give the last sample minus the
-first as well). N and M are the lowest count of the last three samples minus that of the first
-three, since a file or thread open for a moment only adds. CPU is the share of one core over the
-sampled time.
+single noisy sample moves it little. The lines above it give the last sample minus the first
+(split into anonymous memory and mapped files) and the slope over the second half of the
+samples, which tells memory that settles from memory that grows to the end. N and M are the
+lowest count of the last three samples minus that of the first three, since a file or thread
+open for a moment only adds. CPU is the share of one core over the sampled time.
 
-The status is 1 when a program ended early or gave no samples, and, unless SOAK_CHECK=0, when
-a goal is missed: X above 256, N, M or the texture growth other than 0.
+The status is 1 when a program ended early, gave too few samples or (soak_slots) no texture
+counts, and, unless SOAK_CHECK=0, when a goal is missed: X above 256, N, M or the texture
+growth other than 0. The programs' folders (their output and error logs) are then kept.
 """
 import os
 import shutil
@@ -48,7 +50,8 @@ class Program:
     def __init__(self, name, path, clicked=False, counts_textures=False):
         self.name, self.path, self.clicked = name, os.path.abspath(path), clicked
         self.counts_textures = counts_textures
-        self.samples = []  # (seconds, rss KiB, fds, threads, cpu ticks, textures or None)
+        # (seconds, rss KiB, fds, threads, cpu ticks, textures or None, anonymous rss KiB)
+        self.samples = []
         self.ended_early = False
 
     def start(self):
@@ -100,7 +103,8 @@ class Program:
         rss = int(status["VmRSS"].split()[0])
         threads = int(status["Threads"])
         textures = self.textures() if self.counts_textures else None
-        self.samples.append((seconds, rss, fds, threads, ticks, textures))
+        anonymous = int(status["RssAnon"].split()[0])
+        self.samples.append((seconds, rss, fds, threads, ticks, textures, anonymous))
 
     def textures(self):
         last = None
@@ -174,10 +178,15 @@ def report(program, check):
     times = [x[0] for x in s]
     rss, fds, threads = [x[1] for x in s], [x[2] for x in s], [x[3] for x in s]
     fitted = slope_per_second([(x[0], x[1]) for x in s]) * FIT_SPAN_SECONDS
+    # Memory that settles (an allocator filling its pools) grows early; a leak grows to the end.
+    late = slope_per_second([(x[0], x[1]) for x in s[len(s) // 2:]]) * FIT_SPAN_SECONDS
     cpu = (s[-1][4] - s[0][4]) / os.sysconf("SC_CLK_TCK") / (times[-1] - times[0]) * 100
     print("%s: %d samples from %.0f s to %.0f s" % (program.name, len(s), times[0], times[-1]))
-    print("  %s KiB; last - first %+d KiB, fitted %+.0f KiB per 30 min" % (
-        describe("rss", rss), rss[-1] - rss[0], fitted))
+    anonymous = [x[6] for x in s]
+    print("  %s KiB" % describe("rss", rss))
+    print("  rss last - first %+d KiB (anonymous %+d, mapped files %+d); fitted %+.0f KiB per 30 min, "
+          "over the second half %+.0f" % (rss[-1] - rss[0], anonymous[-1] - anonymous[0],
+                                          (rss[-1] - anonymous[-1]) - (rss[0] - anonymous[0]), fitted, late))
     print("  %s; %s" % (describe("fds", fds), describe("threads", threads)))
     line = "soak: rss growth = %.0f KiB, fds growth = %d, threads growth = %d, cpu = %.1f %%" % (
         fitted, edge_growth(fds), edge_growth(threads), cpu)
