@@ -4,12 +4,13 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
+SOAK_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(CURDIR)/$(BUILD)/velmora-screenshot.png
 XVFB = $(CURDIR)/tools/with-xvfb.sh -s 1280x1024
 XVFB_WINDOW = $(CURDIR)/tools/with-xvfb.sh -s 640x480
 
-.PHONY: all deps configure build run test sanitize fuzz bench docs package clean
+.PHONY: all deps configure build run test sanitize fuzz bench soak docs package clean
 
 all: build
 
@@ -59,6 +60,16 @@ bench: build
 	@status=0; for b in $(BUILD)/bench/*; do \
 		if [ -f "$$b" ] && [ -x "$$b" ]; then SDL_AUDIODRIVER=dummy $(XVFB) "$$b" || status=1; fi; \
 	done; exit $$status
+
+# Long runs: velmora, the sound example and tools/soak's slot program side by side for
+# SOAK_SECONDS, sampled from /proc; fails when memory, open files, threads or GL textures grow
+# (tools/soak/soak.py says how each figure is made).
+soak: configure
+	@mkdir -p $(BUILD)
+	@cmake --build $(BUILD) -j$(JOBS) --target velmora example_sound soak_slots >$(BUILD)/soak-build.log 2>&1 \
+	  || { cat $(BUILD)/soak-build.log; exit 1; }
+	@SOAK_SECONDS=$(SOAK_SECONDS) python3 tools/soak/soak.py $(BUILD)/app/velmora \
+	  $(BUILD)/examples/sound/sound $(BUILD)/tools/soak/soak_slots
 
 # docs/velmora.png: one frame of velmora at a fixed local time, on a virtual display;
 # docs/examples/: each example a moment into play.

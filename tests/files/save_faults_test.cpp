@@ -1,5 +1,6 @@
 // Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
-// removed under the game): the old file stays whole, no temporary file is left, and the error
+// removed under the game, a disk that refuses the new blocks only when they are written back):
+// the old file stays whole, no temporary file is left, and the error
 // log says which file was not saved and why. Each save runs in a child of its own, so that its
 // failed table or line file is not written back again when the test program ends.
 #include <optional>
@@ -12,6 +13,8 @@ namespace kestrel::test {
 namespace {
 
 constexpr size_t kTmpfsBytes = 256 * 1024;
+constexpr size_t kImageBytes = 8 * 1024 * 1024;
+constexpr size_t kImageTmpfsBytes = 16 * 1024 * 1024;  // room for the image's written blocks
 constexpr size_t kFileLimit = 4096;     // the new content is larger, the old one smaller
 constexpr int kLongLine = 1000;
 constexpr int kLongLines = 20;
@@ -63,25 +66,35 @@ const WriteBack kWriteBacks[] = {
     {"CopyFileContents", Copy},
 };
 
+// Where the folder of the saved file lies, made anew for each case.
+enum class Disk {
+    kAny,          // the test's own folder
+    kTmpfs,        // a small tmpfs
+    kExt4OnTmpfs,  // an ext4 image whose file lies on a small tmpfs (the disk handed to apply)
+};
+
 // One real fault, put in place after the old file is written.
 struct Fault {
     const char* name;
     const char* reason;
-    bool onTmpfs;      // the folder is a small tmpfs mounted for each case
+    Disk disk;
     bool removesFile;  // the old file goes with its folder
     bool (*apply)(SmallTmpfs* disk, const std::string& folder);
     ChildLimits limits;
 };
 
 const Fault kFaults[] = {
-    {"FullDisk", "No space left on device", true, false,
+    {"FullDisk", "No space left on device", Disk::kTmpfs, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
-    {"ReadOnlyFolder", "Read-only file system", true, false,
+    {"ReadOnlyFolder", "Read-only file system", Disk::kTmpfs, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->MakeReadOnly(); }, {}},
-    {"FileSizeLimit", "File too large", false, false, [](SmallTmpfs*, const std::string&) { return true; },
+    {"FileSizeLimit", "File too large", Disk::kAny, false, [](SmallTmpfs*, const std::string&) { return true; },
      {kFileLimit}},
-    {"FolderRemovedWhileTheGameRuns", "No such file or directory", false, true,
+    {"FolderRemovedWhileTheGameRuns", "No such file or directory", Disk::kAny, true,
      [](SmallTmpfs*, const std::string& folder) { return std::filesystem::remove_all(folder) > 0; }, {}},
+    // Every write() succeeds into the page cache; the full disk under the image shows at the sync.
+    {"FullDiskFoundAtWriteBack", "No space left on device", Disk::kExt4OnTmpfs, false,
+     [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
 };
 
 class SaveFaultsTest : public FilesTest, public ::testing::WithParamInterface<Fault> {
@@ -103,11 +116,16 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
         std::string folder = Path("game"), target = folder + "/saved.txt";
         std::filesystem::create_directory(folder);
         std::optional<SmallTmpfs> disk;
-        if (fault.onTmpfs) {
-            disk.emplace(folder, kTmpfsBytes);
-            if (!disk->Mounted()) GTEST_SKIP() << disk->Failure();
+        std::optional<Ext4Image> image;
+        if (fault.disk == Disk::kTmpfs) disk.emplace(folder, kTmpfsBytes);
+        if (fault.disk == Disk::kExt4OnTmpfs) disk.emplace(Path("backing"), kImageTmpfsBytes);
+        if (disk && !disk->Mounted()) GTEST_SKIP() << disk->Failure();
+        if (fault.disk == Disk::kExt4OnTmpfs) {
+            image.emplace(Path("backing/ext4.img"), kImageBytes, folder);
+            if (!image->Mounted()) GTEST_SKIP() << image->Failure();
         }
         WriteFile(target, kOld);
+        if (image) ASSERT_TRUE(image->Sync());
         ASSERT_TRUE(fault.apply(disk ? &*disk : nullptr, folder));
         ClearErrorLog();
         int status = RunInChild(
@@ -121,6 +139,7 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
         EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + target + ": " + fault.reason + "\r\n"), 1)
             << ReadFile(ErrorLogPath());
+        image.reset();
         disk.reset();
         std::filesystem::remove_all(folder);
     }

@@ -69,6 +69,48 @@ bool SmallTmpfs::MakeReadOnlyExcept(const std::string& name) {
                  nullptr) == 0;
 }
 
+Ext4Image::Ext4Image(const std::string& image, size_t bytes, const std::string& mountPoint)
+    : mountPoint_(mountPoint) {
+    std::error_code ignored;
+    std::filesystem::create_directories(mountPoint_, ignored);
+    WriteFile(image, "");
+    if (truncate(image.c_str(), off_t(bytes)) != 0) {
+        failure_ = "cannot make the image " + image + ": " + std::strerror(errno);
+        return;
+    }
+    // Inode tables and journal written now, not lazily later by the kernel onto a full disk.
+    std::string made = RunCommand("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 '" + image +
+                                  "' >/dev/null 2>&1 && echo made");
+    if (made.find("made") == std::string::npos) {
+        failure_ = "mkfs.ext4 cannot make a file system in " + image;
+        return;
+    }
+    device_ = RunCommand("losetup --find --show '" + image + "' 2>/dev/null");
+    while (!device_.empty() && (device_.back() == '\n' || device_.back() == ' ')) device_.pop_back();
+    if (device_.empty()) {
+        failure_ = "no loop device for " + image;
+        return;
+    }
+    if (mount(device_.c_str(), mountPoint_.c_str(), "ext4", MS_NOSUID | MS_NODEV, "commit=600") == 0)
+        mounted_ = true;
+    else
+        failure_ = "cannot mount " + device_ + " on " + mountPoint_ + ": " + std::strerror(errno);
+}
+
+Ext4Image::~Ext4Image() {
+    if (mounted_ && umount(mountPoint_.c_str()) != 0) umount2(mountPoint_.c_str(), MNT_DETACH);
+    // A device still in use is detached by the kernel once its last user lets go.
+    if (!device_.empty()) RunCommand("losetup -d " + device_ + " 2>/dev/null");
+}
+
+bool Ext4Image::Sync() {
+    int fd = open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = syncfs(fd) == 0;
+    close(fd);
+    return synced;
+}
+
 const TmpfsFault kFullOrReadOnly[2] = {
     {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }},
     {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }},

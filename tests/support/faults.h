@@ -32,6 +32,28 @@ private:
     std::string failure_;
 };
 
+// An ext4 file system in an image file, on a loop device, mounted by the test. Its image lies
+// on a SmallTmpfs: filled once the old files are synced to the image, it refuses the blocks of
+// new files only when they are written back, so write() succeeds and the sync reports the full
+// disk. Journal commits wait ten minutes, so the file system never turns read-only meanwhile.
+class Ext4Image {
+public:
+    Ext4Image(const std::string& image, size_t bytes, const std::string& mountPoint);
+    ~Ext4Image();                                   // unmounts and detaches the loop device
+    Ext4Image(const Ext4Image&) = delete;
+    Ext4Image& operator=(const Ext4Image&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Failure() const { return failure_; }  // why it is not mounted
+    bool Sync();                                    // everything written so far is on the image
+
+private:
+    std::string mountPoint_;
+    std::string device_;   // /dev/loopN
+    bool mounted_ = false;
+    std::string failure_;
+};
+
 // The faults a mounted tmpfs can be given, each with the system's words for it.
 struct TmpfsFault {
     const char* reason;                  // "No space left on device"
