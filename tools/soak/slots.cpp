@@ -47,12 +47,16 @@ int LiveTextures() {
 }
 
 // One slot loaded, the one half the table away emptied (an empty name loads nothing and leaves
-// the slot empty), every slot drawn.
+// the slot empty), every slot drawn: half of them turned, from their own textures, half upright,
+// from the atlas pages.
 void CycleSprites(int step) {
     LoadSprite(kPictures[step % kPictureCount], 1 + step % kSpriteSlots);
     LoadSprite("", 1 + (step + kSpriteSlots / 2) % kSpriteSlots);
-    for (int s = 1; s <= kSpriteSlots; ++s)
-        DrawSpriteRotated(s, 40 + (s % kSpritesAcross) * 75, 40 + (s / kSpritesAcross) * 65, step + s);
+    for (int s = 1; s <= kSpriteSlots; ++s) {
+        double x = 40 + (s % kSpritesAcross) * 75, y = 40 + (s / kSpritesAcross) * 65;
+        if (s % 2 == 0) DrawSprite(s, x, y);
+        else DrawSpriteRotated(s, x, y, step + s);
+    }
 }
 
 // A sheet loaded and printed with, another font slot given back to the built-in font.
