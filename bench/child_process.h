@@ -1,6 +1,7 @@
 // Child programs for the benchmarks that time whole processes: started with a pipe on their
 // standard output, read line by line with a time limit, their CPU time read from their CPU
-// clock (by thread from /proc), and stopped by their process id.
+// clock (by thread from /proc), and stopped by their process id. Also the benchmarks' own
+// clock and CPU time together.
 #pragma once
 
 #include <fcntl.h>
@@ -29,6 +30,18 @@ namespace bench {
 inline double MonotonicMs() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A moment on the clock and in this process's CPU time, in ms.
+struct Cost {
+    double wall = 0, cpu = 0;
+    Cost operator-(const Cost& other) const { return {wall - other.wall, cpu - other.cpu}; }
+};
+
+inline Cost Now() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return {MonotonicMs(), used.tv_sec * 1e3 + used.tv_nsec / 1e6};
 }
 
 // User and system CPU time from a /proc stat file, in ms; 0 when it cannot be read.

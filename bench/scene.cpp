@@ -41,16 +41,8 @@ constexpr int kTextureSide = 64;
 constexpr int kWarmFrames = 5;
 constexpr int kFrames = 30;
 
-struct Cost {
-    double wall = 0, cpu = 0;
-    Cost operator-(const Cost& other) const { return {wall - other.wall, cpu - other.cpu}; }
-};
-
-Cost Now() {
-    timespec used{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-    return {bench::MonotonicMs(), used.tv_sec * 1e3 + used.tv_nsec / 1e6};
-}
+using bench::Cost;
+using bench::Now;
 
 // A unit sphere with its own vertices along the seam, so that u runs 0 .. 1 once around.
 std::string SphereObj() {

@@ -63,17 +63,8 @@ constexpr int kTiles = (kWidth / kTileSide) * (kHeight / kTileSide);
 constexpr int kScenes = 5;
 const char* const kSceneNames[kScenes] = {"32px", "8px", "4 slots", "tiles", "text"};
 
-// A moment on the clock and in the process's CPU time, in ms.
-struct Cost {
-    double wall = 0, cpu = 0;
-    Cost operator-(const Cost& other) const { return {wall - other.wall, cpu - other.cpu}; }
-};
-
-Cost Now() {
-    timespec used{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-    return {bench::MonotonicMs(), used.tv_sec * 1e3 + used.tv_nsec / 1e6};
-}
+using bench::Cost;
+using bench::Now;
 
 uint32_t state = 12345;
 uint32_t Random() {
