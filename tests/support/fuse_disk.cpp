@@ -91,8 +91,8 @@ private:
             if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT)) continue;
             if (n < static_cast<ssize_t>(sizeof(fuse_in_header))) return;  // unmounted (ENODEV)
             fuse_in_header header = BodyAs<fuse_in_header>(request.data(), size_t(n));
-            const char* body = request.data() + sizeof header;
-            Serve(header, body, std::min(size_t(n), size_t(header.len)) - sizeof header);
+            size_t length = std::clamp<size_t>(header.len, sizeof header, size_t(n));
+            Serve(header, request.data() + sizeof header, length - sizeof header);
         }
     }
 
@@ -173,11 +173,9 @@ private:
         case FUSE_RELEASE:
             written_.erase(BodyAs<fuse_release_in>(body, size).fh);
             return Reply(header, 0);
-        case FUSE_RENAME: return Rename(header, body + sizeof(fuse_rename_in), size - sizeof(fuse_rename_in), 0);
-        case FUSE_RENAME2: {
-            auto in = BodyAs<fuse_rename2_in>(body, size);
-            return Rename(header, body + sizeof in, size - sizeof in, in.flags);
-        }
+        case FUSE_RENAME: return Rename(header, body, size, sizeof(fuse_rename_in), 0);
+        case FUSE_RENAME2:
+            return Rename(header, body, size, sizeof(fuse_rename2_in), BodyAs<fuse_rename2_in>(body, size).flags);
         case FUSE_UNLINK: return Remove(header, NameAt(body, size));
         case FUSE_OPENDIR: return ReplyWith(header, fuse_open_out{});
         case FUSE_READDIR: return ReadFolder(header, BodyAs<fuse_read_in>(body, size));
@@ -203,7 +201,6 @@ private:
         out.congestion_threshold = 1;
         out.max_write = kMaxWrite;
         out.time_gran = 1;
-        if (in.major != FUSE_KERNEL_VERSION) return Reply(header, EPROTO);
         ReplyWith(header, out);
     }
 
@@ -295,14 +292,17 @@ private:
         Reply(header, written ? closeError.load() : 0);
     }
 
-    void Rename(const fuse_in_header& header, const char* names, size_t size, uint32_t flags) {
+    void Rename(const fuse_in_header& header, const char* body, size_t size, size_t skip, uint32_t flags) {
+        if (size < skip) return Reply(header, EPROTO);
+        const char* names = body + skip;
+        size -= skip;
         std::string from = NameAt(names, size);
         std::string to = from.size() < size ? NameAt(names + from.size() + 1, size - from.size() - 1) : "";
         auto found = names_.find(from);
         if (header.nodeid != kRootNode || found == names_.end()) return Reply(header, ENOENT);
         if (flags & ~uint32_t(RENAME_NOREPLACE)) return Reply(header, EINVAL);
         if ((flags & RENAME_NOREPLACE) && names_.count(to)) return Reply(header, EEXIST);
-        if (to.empty() || to.size() > kNameMax) return Reply(header, ENAMETOOLONG);
+        if (to.empty() || to.size() > kNameMax) return Reply(header, to.empty() ? EINVAL : ENAMETOOLONG);
         uint64_t id = found->second;
         names_.erase(found);
         if (to != from) Unlink(to);
@@ -346,7 +346,7 @@ private:
 FuseDisk::FuseDisk(const std::string& mountPoint) : mountPoint_(mountPoint) {
     std::error_code ignored;
     std::filesystem::create_directories(mountPoint_, ignored);
-    int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    int device = open("/dev/fuse", O_RDWR | O_NONBLOCK | O_CLOEXEC);  // a withdrawn request never blocks
     if (device < 0) {
         failure_ = std::string("cannot open /dev/fuse: ") + std::strerror(errno);
         return;
