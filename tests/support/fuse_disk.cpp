@@ -72,6 +72,9 @@ public:
 private:
     int device_, stopRead_, stopWrite_;
     std::thread thread_;
+    // A member, not the thread's own: a forked child, which has no server thread, still
+    // reaches it, so the leak check of a child that ends by exit() finds nothing lost.
+    std::vector<char> request_ = std::vector<char>(kRequestBytes);
     std::map<std::string, uint64_t> names_;
     std::map<uint64_t, Node> nodes_;
     std::map<uint64_t, bool> written_;  // open handle -> written through it
@@ -79,7 +82,7 @@ private:
     uint64_t nextHandle_ = 1;
 
     void Run() {
-        std::vector<char> request(kRequestBytes);
+        std::vector<char>& request = request_;
         for (;;) {
             pollfd waits[2] = {{device_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
             if (poll(waits, 2, -1) < 0) {
