@@ -1,8 +1,8 @@
 // Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
 // removed under the game, a disk that refuses the new blocks only when they are written back,
 // a disk that reports the loss only at close, a folder whose sync fails):
-// the old file stays whole, no temporary file is left, and the error
-// log says which file was not saved and why. Each save runs in a child of its own, so that its
+// the old file stays whole (after a rename whose folder sync fails, the new one stands), no
+// temporary file is left, and the error log says which file was not saved and why. Each save runs in a child of its own, so that its
 // failed table or line file is not written back again when the test program ends.
 #include <optional>
 
@@ -215,8 +215,8 @@ TEST_F(ChannelFaultsTest, AFailedWriteOrOpenSaysWhy) {
         << ReadFile(ErrorLogPath());
 }
 
-// Written unbuffered without a fault, yet lost when the channel closes: logged, and the
-// program goes on as before.
+// Every write succeeds, yet the data is lost when the channel closes: logged, and the program
+// goes on as before.
 TEST_F(ChannelFaultsTest, AFailedCloseSaysWhy) {
     TempTmpdir logFolder;
     FuseDisk disk(Path("disk"));
