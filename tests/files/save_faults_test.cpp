@@ -2,8 +2,9 @@
 // removed under the game, a disk that refuses the new blocks only when they are written back,
 // a disk that reports the loss only at close, a folder whose sync fails):
 // the old file stays whole (after a rename whose folder sync fails, the new one stands), no
-// temporary file is left, and the error log says which file was not saved and why. Each save runs in a child of its own, so that its
-// failed table or line file is not written back again when the test program ends.
+// temporary file is left, and the error log says which file was not saved and why. Each save
+// runs in a child of its own, so that its failed table or line file is not written back again
+// when the test program ends.
 #include <optional>
 
 #include "base/log.h"
