@@ -1,13 +1,16 @@
 // Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
-// removed under the game, a disk that refuses the new blocks only when they are written back):
-// the old file stays whole, no temporary file is left, and the error
-// log says which file was not saved and why. Each save runs in a child of its own, so that its
-// failed table or line file is not written back again when the test program ends.
+// removed under the game, a disk that refuses the new blocks only when they are written back,
+// a disk that reports the loss only at close, a folder whose sync fails):
+// the old file stays whole (after a rename whose folder sync fails, the new one stands), no
+// temporary file is left, and the error log says which file was not saved and why. Each save
+// runs in a child of its own, so that its failed table or line file is not written back again
+// when the test program ends.
 #include <optional>
 
 #include "base/log.h"
 #include "files_fixture.h"
 #include "support/faults.h"
+#include "support/fuse_disk.h"
 
 namespace kestrel::test {
 namespace {
@@ -71,6 +74,7 @@ enum class Disk {
     kAny,          // the test's own folder
     kTmpfs,        // a small tmpfs
     kExt4OnTmpfs,  // an ext4 image whose file lies on a small tmpfs (the disk handed to apply)
+    kFuse,         // an in-memory disk served by the test (applyToFuse)
 };
 
 // One real fault, put in place after the old file is written.
@@ -81,6 +85,8 @@ struct Fault {
     bool removesFile;  // the old file goes with its folder
     bool (*apply)(SmallTmpfs* disk, const std::string& folder);
     ChildLimits limits;
+    bool (*applyToFuse)(FuseDisk& disk) = nullptr;
+    bool keepsNewFile = false;  // the new file is in place, yet the save could not be made safe
 };
 
 const Fault kFaults[] = {
@@ -95,6 +101,17 @@ const Fault kFaults[] = {
     // Every write() succeeds into the page cache; the full disk under the image shows at the sync.
     {"FullDiskFoundAtWriteBack", "No space left on device", Disk::kExt4OnTmpfs, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
+    // Written and synced, then lost at close, as a network file system reports a full disk.
+    {.name = "CloseReportsAFullDisk",
+     .reason = "No space left on device",
+     .disk = Disk::kFuse,
+     .applyToFuse = [](FuseDisk& disk) { disk.FailCloseOfWrittenFiles(ENOSPC); return true; }},
+    // The rename has happened, so the new file stays; only its lasting is not sure.
+    {.name = "FolderSyncFails",
+     .reason = "Input/output error",
+     .disk = Disk::kFuse,
+     .applyToFuse = [](FuseDisk& disk) { disk.FailFolderSync(EIO); return true; },
+     .keepsNewFile = true},
 };
 
 class SaveFaultsTest : public FilesTest, public ::testing::WithParamInterface<Fault> {
@@ -107,6 +124,20 @@ protected:
         source = Path("source.bin");
         WriteFile(source, std::string(kLongLine * kLongLines, 's'));
     }
+
+    // What the write-back leaves on a disk without faults.
+    std::string SavedWithoutFault(const WriteBack& w) {
+        std::string target = Path("healthy.txt");
+        WriteFile(target, kOld);
+        EXPECT_EQ(RunInChild([&] {
+                      InsideTest() = false;
+                      w.save(target, source);
+                  }),
+                  0);
+        std::string saved = ReadFile(target);
+        std::filesystem::remove(target);
+        return saved;
+    }
 };
 
 TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
@@ -117,6 +148,9 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
         std::filesystem::create_directory(folder);
         std::optional<SmallTmpfs> disk;
         std::optional<Ext4Image> image;
+        std::optional<FuseDisk> fuse;
+        if (fault.disk == Disk::kFuse) fuse.emplace(folder);
+        if (fuse && !fuse->Mounted()) GTEST_SKIP() << fuse->Failure();
         if (fault.disk == Disk::kTmpfs) disk.emplace(folder, kTmpfsBytes);
         if (fault.disk == Disk::kExt4OnTmpfs) disk.emplace(Path("backing"), kImageTmpfsBytes);
         if (disk && !disk->Mounted()) GTEST_SKIP() << disk->Failure();
@@ -126,7 +160,9 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
         }
         WriteFile(target, kOld);
         if (image) ASSERT_TRUE(image->Sync());
-        ASSERT_TRUE(fault.apply(disk ? &*disk : nullptr, folder));
+        std::string expected = fault.removesFile ? "" : fault.keepsNewFile ? SavedWithoutFault(w) : kOld;
+        if (fault.keepsNewFile) ASSERT_NE(expected, kOld);
+        ASSERT_TRUE(fuse ? fault.applyToFuse(*fuse) : fault.apply(disk ? &*disk : nullptr, folder));
         ClearErrorLog();
         int status = RunInChild(
             [&] {
@@ -135,10 +171,11 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
             },
             fault.limits);
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(ReadFile(target), fault.removesFile ? "" : kOld);
+        EXPECT_EQ(ReadFile(target), expected);
         EXPECT_EQ(Leftovers(folder), std::vector<std::string>());
         EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + target + ": " + fault.reason + "\r\n"), 1)
             << ReadFile(ErrorLogPath());
+        fuse.reset();
         image.reset();
         disk.reset();
         std::filesystem::remove_all(folder);
@@ -176,6 +213,26 @@ TEST_F(ChannelFaultsTest, AFailedWriteOrOpenSaysWhy) {
               }),
               0);
     EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + Path("disk/new.bin") + ": Read-only file system\r\n"), 1)
+        << ReadFile(ErrorLogPath());
+}
+
+// Every write succeeds, yet the data is lost when the channel closes: logged, and the program
+// goes on as before.
+TEST_F(ChannelFaultsTest, AFailedCloseSaysWhy) {
+    TempTmpdir logFolder;
+    FuseDisk disk(Path("disk"));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+    std::string target = Path("disk/channel.bin");
+    disk.FailCloseOfWrittenFiles(ENOSPC);
+    ClearErrorLog();
+    EXPECT_EQ(RunInChild([&] {
+                  InsideTest() = false;
+                  if (OpenFile(0, target.c_str(), 0) != 1) std::_Exit(10);
+                  WriteText(0, LongText().c_str());
+                  CloseFile(0);
+              }),
+              0);
+    EXPECT_EQ(CountIn(ErrorLogPath(), "Cannot save " + target + ": No space left on device\r\n"), 1)
         << ReadFile(ErrorLogPath());
 }
 
