@@ -12,6 +12,7 @@
 #include "media/media_c.h"
 #include "network/network_lifecycle_c.h"
 #include "platform/clock.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace kestrel {
@@ -51,6 +52,16 @@ void DispatchGatheredEvents() {
     while (Renderer && Renderer->NextGatheredMessage(event)) DispatchEvent(event);
 }
 
+// Freed memory stays with the process for the next frames, which mostly take the same blocks
+// again; what the blocks of a minute left free goes back to the system once a minute, so that
+// a program running for days holds no more than it uses.
+void GiveBackFreedMemoryOnceAMinute(CoreState& core) {
+    constexpr double kGiveBackEveryMs = 60000;
+    if (core.frameNow - core.memoryGivenBackMs < kGiveBackEveryMs) return;
+    core.memoryGivenBackMs = core.frameNow;
+    platform::GiveBackFreedMemory();
+}
+
 }  // namespace
 
 // Ends the program on Escape (when enabled) or on left Alt + F4.
@@ -86,6 +97,7 @@ void PresentFrame() {
     DispatchPendingEvents();
     bool drawn = FinishRecordedFrame();
     ReturnDrawingToScreen();
+    GiveBackFreedMemoryOnceAMinute(core);
     if (drawn) Renderer->SwapAndPace();
     else Renderer->Pace();
     // What the wait gathered, so that the next frame starts with the latest events.

@@ -18,6 +18,7 @@ struct CoreState {
     double frameNow = 0;             // clock reading at the start of the current frame
     double framePrevious = 0;        // clock reading at the start of the previous frame
     double timerStart = 0;           // origin of GetTimerMs
+    double memoryGivenBackMs = 0;    // clock reading when freed memory last went back
     unsigned char autoPause = 1;     // pause while the window is inactive
     unsigned char paused = 0;        // the frame loop stands still
     unsigned char escapeEnabled = 1; // Escape ends the program

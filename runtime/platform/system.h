@@ -17,5 +17,6 @@ bool DebuggerAttached();                        // a tracer is attached to this 
 std::string EnvironmentValue(const char* name);  // empty when unset
 bool StartProcess(const char* commandLine);     // runs a command line detached; true when started
 void KeepFreedMemoryForReuse();                 // freed memory stays with the process for reuse
+void GiveBackFreedMemory();                     // the free memory kept so far goes back to the system
 
 }  // namespace kestrel::platform

@@ -28,10 +28,11 @@ TEST(PlatformMemory, FreedBlocksStayForReuse) {
 #endif
     platform::KeepFreedMemoryForReuse();
     constexpr size_t kBlock = size_t(16) << 20;
+    size_t mappedBefore = mallinfo2().hblkhd;  // blocks others mapped earlier in this process
     void* block = std::malloc(kBlock);
     ASSERT_NE(block, nullptr);
     std::memset(block, 1, kBlock);
-    size_t mapped = mallinfo2().hblkhd;
+    size_t mapped = mallinfo2().hblkhd - mappedBefore;
     std::free(block);
     EXPECT_EQ(mapped, 0u) << "a 16 MiB block came from its own mapping, not the heap";
     EXPECT_GE(mallinfo2().fordblks, kBlock) << "the freed block was handed back to the system";

@@ -91,4 +91,7 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_MMAP_THRESHOLD, kLargestBlockFromTheHeap);
 }
 
+// Whole free pages anywhere in the heaps, not only at their tops.
+void GiveBackFreedMemory() { malloc_trim(0); }
+
 }  // namespace kestrel::platform
