@@ -1,5 +1,6 @@
 // Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
-// removed under the game, a disk that refuses the new blocks only when they are written back):
+// removed under the game, a disk that refuses the new blocks only when they are written back,
+// a folder the game may not write):
 // the old file stays whole, no temporary file is left, and the error
 // log says which file was not saved and why. Each save runs in a child of its own, so that its
 // failed table or line file is not written back again when the test program ends.
@@ -95,6 +96,8 @@ const Fault kFaults[] = {
     // Every write() succeeds into the page cache; the full disk under the image shows at the sync.
     {"FullDiskFoundAtWriteBack", "No space left on device", Disk::kExt4OnTmpfs, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
+    {"FolderTheGameMayNotWrite", "Permission denied", Disk::kTmpfs, false,
+     [](SmallTmpfs* disk, const std::string&) { return disk->MakeUnwritable(); }, {.withoutPermissionOverride = true}},
 };
 
 class SaveFaultsTest : public FilesTest, public ::testing::WithParamInterface<Fault> {
@@ -134,6 +137,7 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
                 w.save(target, source);
             },
             fault.limits);
+        if (status == kChildLimitsRefused) GTEST_SKIP() << "the child cannot drop root's permission override";
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ReadFile(target), fault.removesFile ? "" : kOld);
         EXPECT_EQ(Leftovers(folder), std::vector<std::string>());

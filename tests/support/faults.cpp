@@ -1,9 +1,13 @@
 #include "support/faults.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +22,37 @@ namespace kestrel::test {
 
 namespace {
 constexpr size_t kFillBlock = 4096;
+constexpr mode_t kUnwritableFolder = 0555;
+constexpr int kOverrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+// The calling thread's capability sets (libcap is not there: the raw system calls). All of
+// kOverrides lie in the first word of each set.
+struct Capabilities {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct words[_LINUX_CAPABILITY_U32S_3] = {};
+
+    bool Read() { return syscall(SYS_capget, &header, words) == 0; }
+    bool Write() { return syscall(SYS_capset, &header, words) == 0; }
+};
+
+unsigned OverrideMask() {
+    unsigned mask = 0;
+    for (int cap : kOverrides) mask |= CAP_TO_MASK(cap);
+    return mask;
+}
+
+// For good: from the bounding and inheritable sets too, which is what a program started by
+// root gets its capabilities from.
+bool DropOverridesForGood() {
+    for (int cap : kOverrides)
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+    Capabilities caps;
+    if (!caps.Read()) return false;
+    caps.words[0].effective &= ~OverrideMask();
+    caps.words[0].permitted &= ~OverrideMask();
+    caps.words[0].inheritable &= ~OverrideMask();
+    return caps.Write();
+}
 }  // namespace
 
 SmallTmpfs::SmallTmpfs(const std::string& mountPoint, size_t bytes) : path_(mountPoint) {
@@ -69,6 +104,8 @@ bool SmallTmpfs::MakeReadOnlyExcept(const std::string& name) {
                  nullptr) == 0;
 }
 
+bool SmallTmpfs::MakeUnwritable() { return chmod(path_.c_str(), kUnwritableFolder) == 0; }
+
 Ext4Image::Ext4Image(const std::string& image, size_t bytes, const std::string& mountPoint)
     : mountPoint_(mountPoint) {
     std::error_code ignored;
@@ -111,10 +148,34 @@ bool Ext4Image::Sync() {
     return synced;
 }
 
-const TmpfsFault kFullOrReadOnly[2] = {
-    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }},
-    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
+const TmpfsFault kTmpfsFaults[3] = {
+    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }, false},
+    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }, false},
+    {"Permission denied", [](SmallTmpfs& disk) { return disk.MakeUnwritable(); }, true},
 };
+
+WithoutPermissionOverride::WithoutPermissionOverride(bool lower) {
+    if (!lower) return;
+    Capabilities caps;
+    if (!caps.Read()) {
+        failure_ = std::string("cannot read the capabilities: ") + std::strerror(errno);
+        return;
+    }
+    effective_ = caps.words[0].effective;
+    caps.words[0].effective &= ~OverrideMask();
+    if (!caps.Write()) {
+        failure_ = std::string("cannot lower the permission override: ") + std::strerror(errno);
+        return;
+    }
+    lowered_ = true;
+}
+
+WithoutPermissionOverride::~WithoutPermissionOverride() {
+    Capabilities caps;
+    if (!lowered_ || !caps.Read()) return;
+    caps.words[0].effective = effective_;
+    caps.Write();
+}
 
 std::vector<std::string> Leftovers(const std::string& folder) {
     std::vector<std::string> found;
@@ -164,6 +225,7 @@ int RunInChild(const std::function<void()>& body, ChildLimits limits) {
             rlimit limit{limits.fileBytes, limits.fileBytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.withoutPermissionOverride && !DropOverridesForGood()) _exit(kChildLimitsRefused);
         body();
         _exit(0);
     }
