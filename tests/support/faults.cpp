@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -196,13 +197,39 @@ int CountIn(const std::string& path, const std::string& text) {
     return count;
 }
 
+namespace {
+
+// Read without allocating: it is also asked once the heap has nothing left to give.
+size_t AddressSpaceBytes() {
+    char status[8192] = {};
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ssize_t n = read(fd, status, sizeof status - 1);
+    close(fd);
+    const char* at = n > 0 ? std::strstr(status, "VmSize:") : nullptr;
+    return at ? std::strtoull(at + 7, nullptr, 10) * 1024 : 0;
+}
+
+// With no address space to spare, every free block the heap holds is taken, and kept: a heap
+// that earlier work left with large free blocks would otherwise serve what the limit is for.
+bool TakeTheHeapsFreeBlocks() {
+    rlimit none{AddressSpaceBytes(), RLIM_INFINITY};
+    if (none.rlim_cur == 0 || setrlimit(RLIMIT_AS, &none) != 0) return false;
+    static void* volatile taken;  // the compiler may not drop an allocation kept here
+    for (size_t bytes = size_t(1) << 30; bytes >= 16; bytes /= 2)
+        while ((taken = std::malloc(bytes)) != nullptr) {
+        }
+    return true;
+}
+
+}  // namespace
+
 bool LimitAddressSpace(size_t extraBytes) {
-    std::string status = ReadFile("/proc/self/status");
-    size_t at = status.find("VmSize:");
-    if (at == std::string::npos) return false;
-    size_t kib = std::strtoull(status.c_str() + at + 7, nullptr, 10);
-    rlimit limit{kib * 1024 + extraBytes, kib * 1024 + extraBytes};
-    return setrlimit(RLIMIT_AS, &limit) == 0;
+    mallopt(M_TOP_PAD, 0);
+    if (!TakeTheHeapsFreeBlocks()) return false;
+    size_t now = AddressSpaceBytes();
+    rlimit limit{now + extraBytes, now + extraBytes};
+    return now != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 bool SanitizerReservesAddressSpace() {

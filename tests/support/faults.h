@@ -102,7 +102,10 @@ struct ChildLimits {
 // The exit status of a child whose limits could not be set (the test skips).
 constexpr int kChildLimitsRefused = 125;
 
-// Sets RLIMIT_AS to the address space the process has now plus extraBytes (for a child).
+// Sets RLIMIT_AS to the address space the process has now plus extraBytes (for a child). The
+// heap's free blocks are taken first (never given back) and the heap then grows only by what
+// is asked of it, so that the allocations made under the limit, not the heap's history,
+// decide which one fails.
 bool LimitAddressSpace(size_t extraBytes);
 
 // True in builds whose sanitizer reserves more address space than any such limit allows.
