@@ -99,7 +99,7 @@ struct ChildLimits {
     bool withoutPermissionOverride = false;
 };
 
-// The exit status of a child whose limits could not be set (the test skips).
+// The exit status of a child that could not drop the permission override (the test skips).
 constexpr int kChildLimitsRefused = 125;
 
 // Sets RLIMIT_AS to the address space the process has now plus extraBytes (for a child). The
@@ -112,8 +112,7 @@ bool LimitAddressSpace(size_t extraBytes);
 bool SanitizerReservesAddressSpace();
 
 // Runs body in a forked child that then leaves by _exit(0) (body may end the process its own
-// way); answers the exit status, or 128 + the signal that ended it (kChildLimitsRefused when
-// the limits could not be set).
+// way); answers the exit status, or 128 + the signal that ended it (or kChildLimitsRefused).
 int RunInChild(const std::function<void()>& body, ChildLimits limits = {});
 
 }  // namespace kestrel::test
