@@ -1,6 +1,7 @@
 // The PNG reader: any PNG that comes out of libpng's expansions as grey, grey with alpha, RGB or
 // RGBA with 8-bit samples, into RGBA. Refusals for depth and colour type print a two-line
-// message on standard output. The colour key applies to RGB pictures only.
+// message on standard output. The colour key applies to RGB pictures only. A decoding that
+// fails after an allocation failed, libpng's own included, marks the picture as out of memory.
 #include <png.h>
 
 #include <csetjmp>
@@ -29,6 +30,7 @@ struct PngJob {
     ImageBuffer* image;
     png_bytep* rows;  // malloc'ed; freed by DecodePng
     int channels;
+    bool allocationFailed;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t n) {
@@ -40,6 +42,14 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t n) {
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
+
+// libpng's own allocations, so that one it could not have is told from a damaged file.
+png_voidp Allocate(png_structp png, png_alloc_size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (!block) static_cast<PngJob*>(png_get_mem_ptr(png))->allocationFailed = true;
+    return block;
+}
+void Release(png_structp, png_voidp block) { std::free(block); }
 
 void SetExpansions(png_structp png, png_infop info) {
     int colourType = png_get_color_type(png, info);
@@ -94,7 +104,10 @@ bool DecodeInFrame(PngJob* job, png_structp png, png_infop info) {
     if (png_get_rowbytes(png, info) > size_t(width) * 4) return false;
     if (!job->image->Resize(int32_t(width), int32_t(height))) return false;
     job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (height ? height : 1)));
-    if (!job->rows) return false;
+    if (!job->rows) {
+        job->allocationFailed = true;
+        return false;
+    }
     for (uint32_t y = 0; y < height; ++y) job->rows[y] = job->image->Row(int32_t(y));
     png_read_image(png, job->rows);
     return true;
@@ -133,14 +146,16 @@ bool DecodePng(const uint8_t* data, size_t size, int32_t colourKey, const char* 
         image.Free();
         return false;
     }
-    PngJob job{data, size, 0, colourKey, name ? name : "", &image, nullptr, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    PngJob job{data, size, 0, colourKey, name ? name : "", &image, nullptr, 0, false};
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, &job,
+                                               Allocate, Release);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = info && DecodeInFrame(&job, png, info);
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::free(job.rows);
     if (!ok) {
         image.Free();
+        if (job.allocationFailed) image.outOfMemory = true;
         return false;
     }
     if (job.channels != 4) ExpandToRgba(image, job.channels, colourKey);

@@ -62,6 +62,7 @@ struct UploadedSize {
 // texture in *texture (deleting the old one), and a mipmapped copy when mipmapTexture is
 // given. Fonts get nearest filtering and no colour bleeding. Parts of the rectangle outside
 // the picture are transparent. Rectangles wider or taller than GL allows keep their top-left.
+// Memory that cannot be had for the texels or the texture is runtime error 7.
 bool UploadImage(const ImageBuffer& image, int left, int top, int width, int height,
                  uint32_t* texture, uint32_t* mipmapTexture, bool normalMap, bool isFont,
                  UploadedSize* uploaded = nullptr);

@@ -1,6 +1,7 @@
 // Texture upload: a picture rectangle padded into a power-of-two texture, flipped upside
 // down, with colour bled into transparent texels (so linear filtering does not pull in black
-// fringes), optionally turned into a normal map, and uploaded with or without mipmaps.
+// fringes), optionally turned into a normal map, and uploaded with or without mipmaps. Memory
+// that cannot be had for it, ours or GL's, is runtime error 7.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "base/errors.h"
 #include "gfx2d/frame_record_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "platform/window.h"
@@ -134,6 +136,17 @@ void UploadMipmapChain(uint32_t* name, uint8_t* texels, int width, int height) {
     }
 }
 
+// Reads every error the uploads since the last clearing left (one glGetError when there is
+// none); false when there was any.
+bool UploadsWentThrough() {
+    bool clean = true;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        if (error == GL_OUT_OF_MEMORY) RuntimeError(kErrorNoStorage);
+        clean = false;
+    }
+    return clean;
+}
+
 void DeleteTexture(uint32_t* name) {
     if (*name) glDeleteTextures(1, name);
     *name = 0;
@@ -155,10 +168,16 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
     int textureWidth = TextureSide(width), textureHeight = TextureSide(height);
     size_t bytes = size_t(textureWidth) * size_t(textureHeight) * 4;
     std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[bytes]());
-    if (!texels) return false;
+    if (!texels) RuntimeError(kErrorNoStorage);
     CopyUpsideDown(image, left, top, width, height, texels.get(), textureWidth);
     if (!isFont) BleedColours(texels.get(), textureWidth, textureHeight);
-    if (normalMap) MakeNormalMap(texels.get(), textureWidth, textureHeight);
+    if (normalMap) {
+        try {
+            MakeNormalMap(texels.get(), textureWidth, textureHeight);
+        } catch (const std::bad_alloc&) {
+            RuntimeError(kErrorNoStorage);
+        }
+    }
 
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -170,8 +189,7 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
     NewTexture(texture, filter, filter);
     UploadLevel(0, textureWidth, textureHeight, texels.get());
     if (mipmapTexture) UploadMipmapChain(mipmapTexture, texels.get(), textureWidth, textureHeight);
-    bool ok = glGetError() == GL_NO_ERROR;
-    if (!ok) {
+    if (!UploadsWentThrough()) {
         DeleteTexture(texture);
         if (mipmapTexture) DeleteTexture(mipmapTexture);
         return false;

@@ -1,10 +1,10 @@
 // Saves that meet real faults (a full disk, a read-only folder, the file size limit, a folder
 // removed under the game, a disk that refuses the new blocks only when they are written back,
-// a disk that reports the loss only at close, a folder whose sync fails):
-// the old file stays whole (after a rename whose folder sync fails, the new one stands), no
-// temporary file is left, and the error log says which file was not saved and why. Each save
-// runs in a child of its own, so that its failed table or line file is not written back again
-// when the test program ends.
+// a folder the game may not write, a disk that reports the loss only at close, a folder whose
+// sync fails): the old file stays whole (after a rename whose folder sync fails, the new one
+// stands), no temporary file is left, and the error log says which file was not saved and why.
+// Each save runs in a child of its own, so that its failed table or line file is not written
+// back again when the test program ends.
 #include <optional>
 
 #include "base/log.h"
@@ -101,6 +101,8 @@ const Fault kFaults[] = {
     // Every write() succeeds into the page cache; the full disk under the image shows at the sync.
     {"FullDiskFoundAtWriteBack", "No space left on device", Disk::kExt4OnTmpfs, false,
      [](SmallTmpfs* disk, const std::string&) { return disk->Fill(); }, {}},
+    {"FolderTheGameMayNotWrite", "Permission denied", Disk::kTmpfs, false,
+     [](SmallTmpfs* disk, const std::string&) { return disk->MakeUnwritable(); }, {.withoutPermissionOverride = true}},
     // Written and synced, then lost at close, as a network file system reports a full disk.
     {.name = "CloseReportsAFullDisk",
      .reason = "No space left on device",
@@ -140,7 +142,7 @@ protected:
     }
 };
 
-TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
+TEST_P(SaveFaultsTest, EveryWriteBackLosesNothingAndSaysWhy) {
     const Fault& fault = GetParam();
     for (const WriteBack& w : kWriteBacks) {
         SCOPED_TRACE(w.name);
@@ -170,6 +172,7 @@ TEST_P(SaveFaultsTest, EveryWriteBackKeepsTheOldFileAndSaysWhy) {
                 w.save(target, source);
             },
             fault.limits);
+        if (status == kChildLimitsRefused) GTEST_SKIP() << "the child cannot drop root's permission override";
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ReadFile(target), expected);
         EXPECT_EQ(Leftovers(folder), std::vector<std::string>());

@@ -138,8 +138,8 @@ TEST_F(Saving, FailedSaveLeavesNoFileAndKeepsTheOldOne) {
     EXPECT_EQ(test::ReadFile(good).substr(0, 2), "BM");
 }
 
-// A full disk and a read-only folder: every save answers 0, the old file stays whole, no
-// temporary file is left, and the error log says which file and why.
+// A full disk, a read-only folder and a folder the game may not write: every save answers 0,
+// the old file stays whole, no temporary file is left, and the error log says which file and why.
 TEST_F(Saving, SavesMeetingRealFaultsKeepTheOldFileAndSayWhy) {
     constexpr size_t kTmpfsBytes = 256 * 1024;
     SolidSprite(1, 8, 8, 0x336699FF);
@@ -153,7 +153,7 @@ TEST_F(Saving, SavesMeetingRealFaultsKeepTheOldFileAndSayWhy) {
         {"sprite.png", [](const std::string& path) { return SaveSprite(ValueString(path.c_str()), 1); }},
     };
     std::string log = dir.File("ErrorLog.txt");
-    for (const test::TmpfsFault& fault : test::kFullOrReadOnly)
+    for (const test::TmpfsFault& fault : test::kTmpfsFaults)
         for (const auto& save : saves) {
             SCOPED_TRACE(std::string(save.file) + ", " + fault.reason);
             test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);
@@ -161,6 +161,8 @@ TEST_F(Saving, SavesMeetingRealFaultsKeepTheOldFileAndSayWhy) {
             std::string target = dir.File("disk/") + save.file;
             test::WriteFile(target, "old");
             ASSERT_TRUE(fault.apply(disk));
+            test::WithoutPermissionOverride owner(fault.withoutPermissionOverride);
+            if (!owner.Failure().empty()) GTEST_SKIP() << owner.Failure();
             std::remove(log.c_str());
             EXPECT_EQ(save.save(target), 0);
             EXPECT_EQ(test::ReadFile(target), "old");

@@ -228,21 +228,33 @@ TEST_F(ShoeboxTest, ReleaseDeletesTheCopies) {
     SetShoeboxPath(ImageShoebox, "");
 }
 
-// An unwritable temporary folder: the entry cannot be unpacked, nothing is left there, and the
-// error log (kept writable) says which copy failed and why instead of "File not found".
+// An unwritable temporary folder (read-only, or a mode the game may not write): the entry
+// cannot be unpacked, nothing is left there, and the error log (kept writable) says which copy
+// failed and why instead of "File not found".
 TEST_F(ShoeboxTest, UnpackingIntoAnUnwritableTemporaryFolderSaysWhy) {
-    test::SmallTmpfs disk(tmp(), kTmpfsBytes);
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
-    ASSERT_TRUE(disk.MakeReadOnlyExcept("ErrorLog.txt"));
-    WriteArchive({{"TILE.PNG", Bytes("picture")}}, false);
-    EXPECT_FALSE(ResolveDataFile(box, "tile.png", out));
-    EXPECT_EQ(TmpFiles(), std::vector<std::string>());
-    std::string log = test::ReadFile(tmp() + "/ErrorLog.txt");
-    std::string head = "Cannot save " + tmp() + "/", tail = ": Read-only file system\r\n";
-    EXPECT_EQ(log.substr(0, head.size()), head) << log;
-    EXPECT_GE(log.size(), tail.size());
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail) << log;
-    EXPECT_EQ(test::CountIn(tmp() + "/ErrorLog.txt", "\r\n"), 1) << log;
+    const test::TmpfsFault faults[] = {
+        {"Read-only file system", [](test::SmallTmpfs& disk) { return disk.MakeReadOnlyExcept("ErrorLog.txt"); },
+         false},
+        test::kTmpfsFaults[2],  // the log, made before, stays its owner's to write
+    };
+    for (const test::TmpfsFault& fault : faults) {
+        SCOPED_TRACE(fault.reason);
+        test::SmallTmpfs disk(tmp(), kTmpfsBytes);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+        test::WriteFile(tmp() + "/ErrorLog.txt", "");
+        ASSERT_TRUE(fault.apply(disk));
+        test::WithoutPermissionOverride owner(fault.withoutPermissionOverride);
+        if (!owner.Failure().empty()) GTEST_SKIP() << owner.Failure();
+        WriteArchive({{"TILE.PNG", Bytes("picture")}}, false);
+        EXPECT_FALSE(ResolveDataFile(box, "tile.png", out));
+        EXPECT_EQ(TmpFiles(), std::vector<std::string>());
+        std::string log = test::ReadFile(tmp() + "/ErrorLog.txt");
+        std::string head = "Cannot save " + tmp() + "/", tail = std::string(": ") + fault.reason + "\r\n";
+        EXPECT_EQ(log.substr(0, head.size()), head) << log;
+        EXPECT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail) << log;
+        EXPECT_EQ(test::CountIn(tmp() + "/ErrorLog.txt", "\r\n"), 1) << log;
+    }
 }
 
 #ifdef KESTREL_SHOEBOX_TOOL
@@ -323,19 +335,23 @@ TEST_F(ShoeboxTest, ToolSaysWhatIsWrongAndHelpGoesToStandardOutput) {
     EXPECT_EQ(help.substr(help.size() - 2), "\n0");
 }
 
-// A pack onto a full disk or into a read-only folder fails with the system's reason and leaves
-// the old archive whole, with no temporary file beside it.
+// A pack onto a full disk, into a read-only folder or into a folder it may not write fails with
+// the system's reason and leaves the old archive whole, with no temporary file beside it. The
+// tool runs from a child that has no permission override to hand on to it.
 TEST_F(ShoeboxTest, ToolPackMeetingRealFaultsKeepsTheOldArchiveAndSaysWhy) {
     std::string tool = KESTREL_SHOEBOX_TOOL;
     test::WriteFile(dir.File("big.bin"), std::string(kTmpfsBytes, 'b'));
-    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
+    for (const test::TmpfsFault& fault : test::kTmpfsFaults) {
         test::SmallTmpfs disk(dir.File("disk"), kTmpfsBytes);
         if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
-        std::string archive = dir.File("disk/old.sbx");
+        std::string archive = dir.File("disk/old.sbx"), output = dir.File("pack-output.txt");
         test::WriteFile(archive, "old archive");
         ASSERT_TRUE(fault.apply(disk)) << fault.reason;
-        EXPECT_EQ(test::RunCommand(tool + " pack " + archive + " " + dir.File("big.bin") + " 2>&1; echo $?"),
-                  "shoebox: Cannot save " + archive + ": " + fault.reason + "\n1");
+        std::string pack = tool + " pack " + archive + " " + dir.File("big.bin") + " 2>&1; echo $?";
+        int status = test::RunInChild([&] { test::WriteFile(output, test::RunCommand(pack)); },
+                                      {.withoutPermissionOverride = fault.withoutPermissionOverride});
+        if (status == test::kChildLimitsRefused) GTEST_SKIP() << "the child cannot drop root's permission override";
+        EXPECT_EQ(test::ReadFile(output), "shoebox: Cannot save " + archive + ": " + fault.reason + "\n1");
         EXPECT_EQ(test::ReadFile(archive), "old archive");
         EXPECT_EQ(test::Leftovers(dir.File("disk")), std::vector<std::string>());
     }

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/log.h"
 #include "gfx2d/images.h"
 #include "data/data_files.h"
 #include "data/data_files_c.h"
 #include "data/shoebox_c.h"
 #include "gfx2d/sprite_table_c.h"
 #include "image_fixtures.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 namespace kestrel {
@@ -94,6 +96,38 @@ TEST(TexturePreparation, HalvingAveragesBlocksDownToOneTexel) {
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 1);
     EXPECT_EQ(t.Get(0, 0) >> 24, 70u);
+}
+
+// GL's memory running out during an upload ends the program with runtime error 7 and its log
+// line, as any allocation that fails does. The child is the test program run anew (a death
+// test), so its window and GL context are its own.
+TEST(TextureUpload, GlRunningOutOfMemoryIsRuntimeError7) {
+    if (!test::HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (test::SanitizerReservesAddressSpace()) GTEST_SKIP() << "the sanitizer's shadow memory outgrows any memory limit";
+    constexpr int kSide = 4096;
+    constexpr size_t kExtraBytes = size_t(96) << 20;  // our 64 MiB of texels fit, GL's copy of them not
+    test::TempTmpdir dir;
+    static std::string childFolder;
+    childFolder = dir.path();
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                std::fprintf(stderr, "log: %s", test::ReadFile(ErrorLogPath()).c_str());
+                std::filesystem::remove_all(childFolder);  // no destructor runs in the child
+            });
+            platform::WindowRequest request;
+            request.width = 64;
+            request.height = 64;
+            if (!platform::WindowOpen(request)) std::_Exit(100);
+            ImageBuffer image;
+            if (!image.Resize(kSide, kSide)) std::_Exit(100);
+            std::memset(image.pixels.get(), 0x5A, size_t(kSide) * kSide * 4);
+            if (!test::LimitAddressSpace(kExtraBytes)) std::_Exit(100);
+            uint32_t texture = 0;
+            UploadImage(image, 0, 0, 0, 0, &texture, nullptr, false, false);
+            std::_Exit(101);
+        },
+        ::testing::ExitedWithCode(7), "log: Runtime error 7 \\(");
 }
 
 // Loading through the real commands, with textures read back from GL.
@@ -230,6 +264,16 @@ TEST_F(SpriteLoading, FailedLoadsLeaveTheSlotEmpty) {
         GetSpriteSize(6, w, h);
         EXPECT_EQ(w + h, 0);
     }
+}
+
+// A GL error that earlier calls left is not taken for the upload's own: the load goes through.
+TEST_F(SpriteLoading, AnEarlierGlErrorIsNotTheUploads) {
+    constexpr GLenum kNoCapability = 0x7FFF;
+    std::string path = Bmp("one.bmp", 1, 1, {0x102030});
+    glEnable(kNoCapability);
+    ASSERT_EQ(LoadSprite(path.c_str(), 1), 1);
+    EXPECT_NE(Slot(1).texture, 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(SpriteLoading, NumbersOutsideTheTableAreRefused) {

@@ -1,9 +1,14 @@
 #include "support/faults.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +23,37 @@ namespace kestrel::test {
 
 namespace {
 constexpr size_t kFillBlock = 4096;
+constexpr mode_t kUnwritableFolder = 0555;
+constexpr int kOverrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+// The calling thread's capability sets (libcap is not there: the raw system calls). All of
+// kOverrides lie in the first word of each set.
+struct Capabilities {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct words[_LINUX_CAPABILITY_U32S_3] = {};
+
+    bool Read() { return syscall(SYS_capget, &header, words) == 0; }
+    bool Write() { return syscall(SYS_capset, &header, words) == 0; }
+};
+
+unsigned OverrideMask() {
+    unsigned mask = 0;
+    for (int cap : kOverrides) mask |= CAP_TO_MASK(cap);
+    return mask;
+}
+
+// For good: from the bounding and inheritable sets too, which is what a program started by
+// root gets its capabilities from.
+bool DropOverridesForGood() {
+    for (int cap : kOverrides)
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+    Capabilities caps;
+    if (!caps.Read()) return false;
+    caps.words[0].effective &= ~OverrideMask();
+    caps.words[0].permitted &= ~OverrideMask();
+    caps.words[0].inheritable &= ~OverrideMask();
+    return caps.Write();
+}
 }  // namespace
 
 SmallTmpfs::SmallTmpfs(const std::string& mountPoint, size_t bytes) : path_(mountPoint) {
@@ -69,6 +105,8 @@ bool SmallTmpfs::MakeReadOnlyExcept(const std::string& name) {
                  nullptr) == 0;
 }
 
+bool SmallTmpfs::MakeUnwritable() { return chmod(path_.c_str(), kUnwritableFolder) == 0; }
+
 Ext4Image::Ext4Image(const std::string& image, size_t bytes, const std::string& mountPoint)
     : mountPoint_(mountPoint) {
     std::error_code ignored;
@@ -111,10 +149,34 @@ bool Ext4Image::Sync() {
     return synced;
 }
 
-const TmpfsFault kFullOrReadOnly[2] = {
-    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }},
-    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }},
+const TmpfsFault kTmpfsFaults[3] = {
+    {"No space left on device", [](SmallTmpfs& disk) { return disk.Fill(); }, false},
+    {"Read-only file system", [](SmallTmpfs& disk) { return disk.MakeReadOnly(); }, false},
+    {"Permission denied", [](SmallTmpfs& disk) { return disk.MakeUnwritable(); }, true},
 };
+
+WithoutPermissionOverride::WithoutPermissionOverride(bool lower) {
+    if (!lower) return;
+    Capabilities caps;
+    if (!caps.Read()) {
+        failure_ = std::string("cannot read the capabilities: ") + std::strerror(errno);
+        return;
+    }
+    effective_ = caps.words[0].effective;
+    caps.words[0].effective &= ~OverrideMask();
+    if (!caps.Write()) {
+        failure_ = std::string("cannot lower the permission override: ") + std::strerror(errno);
+        return;
+    }
+    lowered_ = true;
+}
+
+WithoutPermissionOverride::~WithoutPermissionOverride() {
+    Capabilities caps;
+    if (!lowered_ || !caps.Read()) return;
+    caps.words[0].effective = effective_;
+    caps.Write();
+}
 
 std::vector<std::string> Leftovers(const std::string& folder) {
     std::vector<std::string> found;
@@ -135,13 +197,39 @@ int CountIn(const std::string& path, const std::string& text) {
     return count;
 }
 
+namespace {
+
+// Read without allocating: it is also asked once the heap has nothing left to give.
+size_t AddressSpaceBytes() {
+    char status[8192] = {};
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    ssize_t n = read(fd, status, sizeof status - 1);
+    close(fd);
+    const char* at = n > 0 ? std::strstr(status, "VmSize:") : nullptr;
+    return at ? std::strtoull(at + 7, nullptr, 10) * 1024 : 0;
+}
+
+// With no address space to spare, every free block the heap holds is taken, and kept: a heap
+// that earlier work left with large free blocks would otherwise serve what the limit is for.
+bool TakeTheHeapsFreeBlocks() {
+    rlimit none{AddressSpaceBytes(), RLIM_INFINITY};
+    if (none.rlim_cur == 0 || setrlimit(RLIMIT_AS, &none) != 0) return false;
+    static void* volatile taken;  // the compiler may not drop an allocation kept here
+    for (size_t bytes = size_t(1) << 30; bytes >= 16; bytes /= 2)
+        while ((taken = std::malloc(bytes)) != nullptr) {
+        }
+    return true;
+}
+
+}  // namespace
+
 bool LimitAddressSpace(size_t extraBytes) {
-    std::string status = ReadFile("/proc/self/status");
-    size_t at = status.find("VmSize:");
-    if (at == std::string::npos) return false;
-    size_t kib = std::strtoull(status.c_str() + at + 7, nullptr, 10);
-    rlimit limit{kib * 1024 + extraBytes, kib * 1024 + extraBytes};
-    return setrlimit(RLIMIT_AS, &limit) == 0;
+    mallopt(M_TOP_PAD, 0);
+    if (!TakeTheHeapsFreeBlocks()) return false;
+    size_t now = AddressSpaceBytes();
+    rlimit limit{now + extraBytes, now + extraBytes};
+    return now != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 bool SanitizerReservesAddressSpace() {
@@ -164,6 +252,7 @@ int RunInChild(const std::function<void()>& body, ChildLimits limits) {
             rlimit limit{limits.fileBytes, limits.fileBytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.withoutPermissionOverride && !DropOverridesForGood()) _exit(kChildLimitsRefused);
         body();
         _exit(0);
     }

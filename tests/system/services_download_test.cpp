@@ -105,21 +105,24 @@ TEST_F(DownloadTest, AnErrorStatusAnswers0AndKeepsTheEarlierFile) {
     EXPECT_EQ(SavedFolder(), std::vector<std::string>{"file.bin"});
 }
 
-// A full disk or a read-only folder: the download answers 0, the earlier file stays whole, no
-// temporary file is left, and the error log says which file and why. A refused answer (the
+// A full disk, a read-only folder or a folder the game may not write: the download answers 0,
+// the earlier file stays whole, no temporary file is left, and the error log says which file
+// and why. A refused answer (the
 // test above) is no failed write and leaves no such line.
-TEST_F(DownloadTest, SavingOntoAFullOrReadOnlyDiskAnswers0AndSaysWhy) {
+TEST_F(DownloadTest, SavingWhereTheDiskRefusesAnswers0AndSaysWhy) {
     constexpr size_t kTmpfsBytes = 256 * 1024;
     test::TempTmpdir logFolder;
     test::WriteFile(Path("site/big.bin"), std::string(2 * kTmpfsBytes, 'b'));
     auto server = DocumentServer();
     ASSERT_NE(server->port, 0) << server->Output();
-    for (const test::TmpfsFault& fault : test::kFullOrReadOnly) {
+    for (const test::TmpfsFault& fault : test::kTmpfsFaults) {
         SCOPED_TRACE(fault.reason);
         test::SmallTmpfs disk(Path("saved"), kTmpfsBytes);
         if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
         test::WriteFile(Saved(), kOldContent);
         ASSERT_TRUE(fault.apply(disk));
+        test::WithoutPermissionOverride owner(fault.withoutPermissionOverride);
+        if (!owner.Failure().empty()) GTEST_SKIP() << owner.Failure();
         ClearErrorLog();
         EXPECT_EQ(Download("127.0.0.1", "/big.bin", server->port), 0);
         EXPECT_EQ(test::ReadFile(Saved()), kOldContent);
