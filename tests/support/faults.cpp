@@ -217,8 +217,7 @@ bool TakeTheHeapsFreeBlocks() {
     if (none.rlim_cur == 0 || setrlimit(RLIMIT_AS, &none) != 0) return false;
     static void* volatile taken;  // the compiler may not drop an allocation kept here
     for (size_t bytes = size_t(1) << 30; bytes >= 16; bytes /= 2)
-        while ((taken = std::malloc(bytes)) != nullptr) {
-        }
+        for (void* block = std::malloc(bytes); block; block = std::malloc(bytes)) taken = block;
     return true;
 }
 
