@@ -12,10 +12,14 @@ time and, for soak_slots, the live OpenGL textures it prints. Each program's rep
 
     soak: rss growth = X KiB, fds growth = N, threads growth = M, cpu = P % (name)
 
-X is the least-squares slope of the resident memory over the samples, times 30 minutes, so a
-single noisy sample moves it little. The lines above it give the last sample minus the first
-(split into anonymous memory and mapped files) and the slope over the second half of the
-samples, which tells memory that settles from memory that grows to the end. N and M are the
+X is the growth of the high-water mark: the highest resident memory of the last third of the
+samples minus that of the first third, scaled to 30 minutes (the thirds' ends lie two thirds of
+the run apart). A leak raises every later peak. Memory the runtime gives back once a minute
+makes the samples swing by a few megabytes around a level that stays; a slope fitted to such
+samples moves by some 400 KiB in 30 minutes from run to run, while the peaks stay put. The lines
+above it give the last sample minus the first (split into anonymous memory and mapped files)
+and the least-squares slope over all the samples and over their second half, for comparison;
+every sample is kept in samples.csv in the program's folder. N and M are the
 lowest count of the last three samples minus that of the first three, since a file or thread
 open for a moment only adds. CPU is the share of one core over the sampled time.
 
@@ -155,6 +159,16 @@ def slope_per_second(points):
     return sum((t - mean_t) * (v - mean_v) for t, v in points) / spread
 
 
+def high_water_growth(samples):
+    """The highest rss of the last third minus that of the first, per FIT_SPAN_SECONDS."""
+    third = len(samples) // 3
+    first, last = samples[:third], samples[-third:]
+    span = last[-1][0] - first[-1][0]
+    if third == 0 or span <= 0:
+        return 0.0
+    return (max(x[1] for x in last) - max(x[1] for x in first)) * FIT_SPAN_SECONDS / span
+
+
 def edge_growth(values):
     k = min(EDGE_SAMPLES, max(1, len(values) // 2))
     return min(values[-k:]) - min(values[:k])
@@ -164,10 +178,18 @@ def describe(label, values):
     return "%s %d -> %d (lowest %d, highest %d)" % (label, values[0], values[-1], min(values), max(values))
 
 
+def keep_samples(program):
+    with open(os.path.join(program.folder, "samples.csv"), "w") as out:
+        out.write("seconds,rss_kib,fds,threads,cpu_ticks,gl_textures,anonymous_kib\n")
+        for x in program.samples:
+            out.write("%.1f,%s\n" % (x[0], ",".join("" if v is None else str(v) for v in x[1:])))
+
+
 def report(program, check):
     """Prints the program's figures and gives what went wrong: a broken run always, a missed goal
     when checking."""
     s = program.samples
+    keep_samples(program)
     broken = []
     if program.ended_early:
         print("%s ended during the run:\n%s" % (program.name, program.stderr_tail()))
@@ -180,6 +202,7 @@ def report(program, check):
     fitted = slope_per_second([(x[0], x[1]) for x in s]) * FIT_SPAN_SECONDS
     # Memory that settles (an allocator filling its pools) grows early; a leak grows to the end.
     late = slope_per_second([(x[0], x[1]) for x in s[len(s) // 2:]]) * FIT_SPAN_SECONDS
+    growth = high_water_growth(s)
     cpu = (s[-1][4] - s[0][4]) / os.sysconf("SC_CLK_TCK") / (times[-1] - times[0]) * 100
     print("%s: %d samples from %.0f s to %.0f s" % (program.name, len(s), times[0], times[-1]))
     anonymous = [x[6] for x in s]
@@ -187,11 +210,14 @@ def report(program, check):
     print("  rss last - first %+d KiB (anonymous %+d, mapped files %+d); fitted %+.0f KiB per 30 min, "
           "over the second half %+.0f" % (rss[-1] - rss[0], anonymous[-1] - anonymous[0],
                                           (rss[-1] - anonymous[-1]) - (rss[0] - anonymous[0]), fitted, late))
+    third = len(s) // 3
+    print("  rss highest in the first third %d KiB, in the last third %d KiB" % (
+        max(rss[:third] or rss), max(rss[-third:] or rss)))
     print("  %s; %s" % (describe("fds", fds), describe("threads", threads)))
     line = "soak: rss growth = %.0f KiB, fds growth = %d, threads growth = %d, cpu = %.1f %%" % (
-        fitted, edge_growth(fds), edge_growth(threads), cpu)
+        growth, edge_growth(fds), edge_growth(threads), cpu)
     missed = []
-    if fitted > GOAL_RSS_KIB:
+    if growth > GOAL_RSS_KIB:
         missed.append("rss")
     if edge_growth(fds) != 0:
         missed.append("fds")
