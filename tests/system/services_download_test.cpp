@@ -107,8 +107,7 @@ TEST_F(DownloadTest, AnErrorStatusAnswers0AndKeepsTheEarlierFile) {
 
 // A full disk, a read-only folder or a folder the game may not write: the download answers 0,
 // the earlier file stays whole, no temporary file is left, and the error log says which file
-// and why. A refused answer (the
-// test above) is no failed write and leaves no such line.
+// and why. A refused answer (the test above) is no failed write and leaves no such line.
 TEST_F(DownloadTest, SavingWhereTheDiskRefusesAnswers0AndSaysWhy) {
     constexpr size_t kTmpfsBytes = 256 * 1024;
     test::TempTmpdir logFolder;
