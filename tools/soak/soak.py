@@ -12,14 +12,16 @@ time and, for soak_slots, the live OpenGL textures it prints. Each program's rep
 
     soak: rss growth = X KiB, fds growth = N, threads growth = M, cpu = P % (name)
 
-X is the growth of the high-water mark: the highest resident memory of the last third of the
-samples minus that of the first third, scaled to 30 minutes (the thirds' ends lie two thirds of
-the run apart). A leak raises every later peak. Memory the runtime gives back once a minute
-makes the samples swing by a few megabytes around a level that stays; a slope fitted to such
-samples moves by some 400 KiB in 30 minutes from run to run, while the peaks stay put. The lines
-above it give the last sample minus the first (split into anonymous memory and mapped files)
-and the least-squares slope over all the samples and over their second half, for comparison;
-every sample is kept in samples.csv in the program's folder. N and M are the
+X is the growth of the low-water mark: the lowest resident memory of the last third of the
+samples minus that of the first third, scaled to 30 minutes (the thirds' starts lie two thirds
+of the run apart). Once a minute the runtime gives the memory that lies free back to the system;
+within the minute the driver's blocks land on fresh pages again and resident memory rises by up
+to a megabyte or so, a different amount each minute, until the next give-back. A leak is never
+given back and raises the level the program returns to; those swings do not. The lines above
+give, for comparison, the last sample minus the first (split into anonymous memory and mapped
+files), the least-squares slope over all the samples and over their second half, and the
+high-water marks of the two thirds; every sample is kept in samples.csv in the program's
+folder. N and M are the
 lowest count of the last three samples minus that of the first three, since a file or thread
 open for a moment only adds. CPU is the share of one core over the sampled time.
 
@@ -159,14 +161,20 @@ def slope_per_second(points):
     return sum((t - mean_t) * (v - mean_v) for t, v in points) / spread
 
 
-def high_water_growth(samples):
-    """The highest rss of the last third minus that of the first, per FIT_SPAN_SECONDS."""
+def third_marks(samples, pick):
+    """pick (min or max) of the rss over the first and over the last third of the samples."""
+    third = max(1, len(samples) // 3)
+    return pick(x[1] for x in samples[:third]), pick(x[1] for x in samples[-third:])
+
+
+def low_water_growth(samples):
+    """The lowest rss of the last third minus that of the first, per FIT_SPAN_SECONDS."""
     third = len(samples) // 3
-    first, last = samples[:third], samples[-third:]
-    span = last[-1][0] - first[-1][0]
-    if third == 0 or span <= 0:
+    span = samples[-third][0] - samples[0][0] if third else 0
+    if span <= 0:
         return 0.0
-    return (max(x[1] for x in last) - max(x[1] for x in first)) * FIT_SPAN_SECONDS / span
+    first, last = third_marks(samples, min)
+    return (last - first) * FIT_SPAN_SECONDS / span
 
 
 def edge_growth(values):
@@ -202,7 +210,7 @@ def report(program, check):
     fitted = slope_per_second([(x[0], x[1]) for x in s]) * FIT_SPAN_SECONDS
     # Memory that settles (an allocator filling its pools) grows early; a leak grows to the end.
     late = slope_per_second([(x[0], x[1]) for x in s[len(s) // 2:]]) * FIT_SPAN_SECONDS
-    growth = high_water_growth(s)
+    growth = low_water_growth(s)
     cpu = (s[-1][4] - s[0][4]) / os.sysconf("SC_CLK_TCK") / (times[-1] - times[0]) * 100
     print("%s: %d samples from %.0f s to %.0f s" % (program.name, len(s), times[0], times[-1]))
     anonymous = [x[6] for x in s]
@@ -210,9 +218,8 @@ def report(program, check):
     print("  rss last - first %+d KiB (anonymous %+d, mapped files %+d); fitted %+.0f KiB per 30 min, "
           "over the second half %+.0f" % (rss[-1] - rss[0], anonymous[-1] - anonymous[0],
                                           (rss[-1] - anonymous[-1]) - (rss[0] - anonymous[0]), fitted, late))
-    third = len(s) // 3
-    print("  rss highest in the first third %d KiB, in the last third %d KiB" % (
-        max(rss[:third] or rss), max(rss[-third:] or rss)))
+    print("  rss lowest in the first and last thirds %d and %d KiB, highest %d and %d KiB" % (
+        third_marks(s, min) + third_marks(s, max)))
     print("  %s; %s" % (describe("fds", fds), describe("threads", threads)))
     line = "soak: rss growth = %.0f KiB, fds growth = %d, threads growth = %d, cpu = %.1f %%" % (
         growth, edge_growth(fds), edge_growth(threads), cpu)
