@@ -86,15 +86,9 @@ bool FindRoom(Page& page, int width, int height, Cell& cell) {
 bool AddPage() {
     AtlasState& atlas = Atlas();
     if (int(atlas.pages.size()) >= kMaxAtlasPages) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ClearGlErrors();
+    uint32_t texture = 0;
+    NewTexture(&texture, GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasPageSide, kAtlasPageSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
@@ -132,8 +126,7 @@ bool CopyIntoCell(const SpriteSlot& s, const Page& page, const Cell& cell) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearGlErrors();
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);

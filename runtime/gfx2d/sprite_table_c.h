@@ -67,6 +67,11 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
                  uint32_t* texture, uint32_t* mipmapTexture, bool normalMap, bool isFont,
                  UploadedSize* uploaded = nullptr);
 
+// A new bound texture in *name (deleting the old one) with the given wrap and filters.
+uint32_t NewTexture(uint32_t* name, int wrap, int minFilter, int magFilter);
+// Drops the errors earlier GL calls left, so that the next check sees only its own.
+void ClearGlErrors();
+
 // The largest texture side a slot may get: GL's limit, but no more than its 16-bit sizes hold.
 int MaxSlotTextureSide();
 

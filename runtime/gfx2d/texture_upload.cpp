@@ -108,27 +108,32 @@ void HalveLevel(uint8_t* texels, int& width, int& height) {
     height = h;
 }
 
-namespace {
-
-GLuint NewTexture(uint32_t* name, GLint minFilter, GLint magFilter) {
+uint32_t NewTexture(uint32_t* name, int wrap, int minFilter, int magFilter) {
     if (*name) glDeleteTextures(1, name);
     GLuint created = 0;
     glGenTextures(1, &created);
     *name = created;
     glBindTexture(GL_TEXTURE_2D, created);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     return created;
 }
+
+void ClearGlErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+namespace {
 
 void UploadLevel(int level, int width, int height, const uint8_t* texels) {
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 }
 
 void UploadMipmapChain(uint32_t* name, uint8_t* texels, int width, int height) {
-    NewTexture(name, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    NewTexture(name, GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
     UploadLevel(0, width, height, texels);
     for (int level = 1; width > 1 || height > 1; ++level) {
         HalveLevel(texels, width, height);
@@ -179,14 +184,13 @@ bool UploadImage(const ImageBuffer& image, int left, int top, int width, int hei
         }
     }
 
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearGlErrors();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     GLint filter = isFont ? GL_NEAREST : GL_LINEAR;
-    NewTexture(texture, filter, filter);
+    NewTexture(texture, GL_REPEAT, filter, filter);
     UploadLevel(0, textureWidth, textureHeight, texels.get());
     if (mipmapTexture) UploadMipmapChain(mipmapTexture, texels.get(), textureWidth, textureHeight);
     if (!UploadsWentThrough()) {
